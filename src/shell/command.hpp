@@ -1,0 +1,48 @@
+#pragma once
+// One page call of a command: its name, its JSON arguments, the calling window, and the responder
+// that answers the page exactly once.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/shell.hpp"
+
+namespace qm::shell {
+
+// Delivers one answer to the calling page: a result as JSON text, or an error value (a text).
+// Copies share one delivery; only the first answer is delivered.
+class Responder {
+ public:
+  using Deliver = std::function<void(bool ok, std::string text)>;
+  Responder() = default;
+  explicit Responder(Deliver deliver) : state_(std::make_shared<State>(std::move(deliver))) {}
+
+  void resolve(std::string json_text) const { answer(true, std::move(json_text)); }
+  void reject(std::string error) const { answer(false, std::move(error)); }
+  bool answered() const { return state_ && state_->done.load(); }
+
+ private:
+  struct State {
+    explicit State(Deliver d) : deliver(std::move(d)) {}
+    Deliver deliver;
+    std::atomic<bool> done{false};
+  };
+  void answer(bool ok, std::string text) const {
+    if (state_ && !state_->done.exchange(true)) state_->deliver(ok, std::move(text));
+  }
+  std::shared_ptr<State> state_;
+};
+
+struct CommandCall {
+  std::string name;
+  nlohmann::json args = nlohmann::json::object();
+  std::string window_label;
+  AppHandle app;
+  Responder responder;
+};
+
+}  // namespace qm::shell
