@@ -1,0 +1,45 @@
+#include "engine/engine_operations.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace qm::engine {
+
+EngineHolder ENGINE;
+
+std::string to_compact_json(const BindCapturedPayload& payload) {
+  nlohmann::ordered_json json;
+  json["cancelled"] = payload.cancelled;
+  json["kind"] = payload.kind;
+  json["code"] = payload.code;
+  return json.dump();
+}
+
+void emit_bind_captured(const EngineState& state, const BindCapturedPayload& payload) {
+  (void)state.app.shell().emit("bind-captured", to_compact_json(payload));
+}
+
+void stop_all_running(EngineState& state) {
+  auto& running = state.running_macros;
+  MarkingMutexGuard guard(running.lock, running.failure);
+  if (running.failure.is_set()) return;
+  // Every flag is cleared before any entry goes, so no player outlives the stop unnoticed.
+  for (auto& [id, flag] : running.map) flag->store(false);
+  running.map.clear();
+}
+
+void cancel_bind_capture(EngineState& state) {
+  state.capturing.store(false);
+  emit_bind_captured(state, BindCapturedPayload{true, "", 0});
+}
+
+void set_macro_list(EngineState& state, model::MacroList list) {
+  auto snapshot = std::make_shared<const model::MacroList>(std::move(list));
+  auto& macros = state.macro_list;
+  MarkingWriteGuard guard(macros.lock, macros.failure);
+  if (macros.failure.is_set()) return;
+  macros.list.swap(snapshot);
+  // The old snapshot goes here, under the lock, unless the dispatcher still holds its own reference.
+  snapshot.reset();
+}
+
+}  // namespace qm::engine

@@ -1,0 +1,99 @@
+#pragma once
+// The input engine's one shared object, the holder `ENGINE` that publishes it, and the per-start run flag.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "engine/failure_mark.hpp"
+#include "engine/input_event.hpp"
+#include "lib/model/macro_model.hpp"
+#include "shell/shell.hpp"
+
+namespace qm::engine {
+
+// Marks every synthetic record the program sends, so that the hooks recognise the program's own input.
+inline constexpr std::uint64_t OWN_INPUT_TAG = 0x514D'4143'524F'5331ULL;  // "QMACROS1"
+
+// One per start of a macro: true while its player should run. Nothing ever stores true into an existing flag.
+using RunFlag = std::shared_ptr<std::atomic<bool>>;
+inline RunFlag make_run_flag() { return std::make_shared<std::atomic<bool>>(true); }
+
+using ClickCounter = std::shared_ptr<std::atomic<std::uint32_t>>;
+
+struct EngineState {
+  EngineState(shell::AppHandle app_handle, std::unique_ptr<InputSender> sender)
+      : app(app_handle), events_tx(std::move(sender)) {}
+  EngineState(const EngineState&) = delete;
+  EngineState& operator=(const EngineState&) = delete;
+
+  const shell::AppHandle app;
+
+  // The macro list as an immutable snapshot: a reader takes the snapshot under the read lock, so
+  // every input event is matched against one whole list, the old or the new, never a mix.
+  struct {
+    std::shared_mutex lock;
+    FailureMark failure;
+    std::shared_ptr<const model::MacroList> list = std::make_shared<const model::MacroList>();
+  } macro_list;
+
+  // Macro id to the run flag of its player.
+  struct {
+    std::mutex lock;
+    FailureMark failure;
+    std::map<std::string, RunFlag> map;
+  } running_macros;
+
+  ClickCounter left_clicks = std::make_shared<std::atomic<std::uint32_t>>(0);
+  ClickCounter right_clicks = std::make_shared<std::atomic<std::uint32_t>>(0);
+
+  const std::unique_ptr<InputSender> events_tx;
+
+  std::array<std::atomic<bool>, 256> key_down{};
+
+  std::atomic<bool> capturing{false};
+  std::atomic<bool> main_focused{false};
+  std::atomic<bool> snap_tap{false};
+  std::atomic<bool> hud_shown{false};
+  std::atomic<bool> right_held{false};
+};
+
+// The process-wide, once-initialised holder of the shared state.
+class EngineHolder {
+ public:
+  // The state, or nothing while the holder is empty.
+  std::shared_ptr<EngineState> get() const {
+    if (!set_.load(std::memory_order_acquire)) return nullptr;
+    return state_;
+  }
+  EngineState* peek() const { return set_.load(std::memory_order_acquire) ? state_.get() : nullptr; }
+
+  // Sets the holder once; a later offer leaves it unchanged and releases the offered reference.
+  bool set(std::shared_ptr<EngineState> state) {
+    std::lock_guard lock(setting_);
+    if (set_.load(std::memory_order_relaxed)) return false;
+    state_ = std::move(state);
+    set_.store(true, std::memory_order_release);
+    return true;
+  }
+
+  // Tests only: empties the holder again. Nothing may be using it at that moment.
+  void reset_for_tests() {
+    std::lock_guard lock(setting_);
+    set_.store(false, std::memory_order_release);
+    state_.reset();
+  }
+
+ private:
+  std::mutex setting_;
+  std::atomic<bool> set_{false};
+  std::shared_ptr<EngineState> state_;
+};
+
+extern EngineHolder ENGINE;
+
+}  // namespace qm::engine
