@@ -1,0 +1,74 @@
+#include "platform/linux/x11/snap_grab.hpp"
+
+#include <cmath>
+
+namespace qm::platform::x11 {
+
+void SnapGrab::set_expected(bool on) {
+  std::lock_guard lock(mutex_);
+  expected_ = on;
+  if (!on) release_locked();
+}
+
+void SnapGrab::on_right_press(int deviceid) {
+  std::lock_guard lock(mutex_);
+  if (!expected_ || device_ != 0) return;
+  if (injector_.grab_device(deviceid)) {
+    device_ = deviceid;
+    app_saw_right_up_ = false;
+    carry_x_ = carry_y_ = 0;
+  }
+}
+
+void SnapGrab::on_right_release(int deviceid) {
+  std::lock_guard lock(mutex_);
+  if (device_ != deviceid) return;
+  release_locked();
+}
+
+void SnapGrab::release_locked() {
+  if (device_ == 0) return;
+  injector_.ungrab_device(device_);
+  // The physical release went to the grab. An application that saw no synthetic release since
+  // the press still holds the right button: give it the release it would have had.
+  if (!app_saw_right_up_) injector_.right_press_release(0, true);
+  device_ = 0;
+}
+
+void SnapGrab::on_motion(int deviceid, double dx, double dy) {
+  std::lock_guard lock(mutex_);
+  if (device_ != deviceid) return;
+  carry_x_ += dx;
+  carry_y_ += dy;
+  int step_x = static_cast<int>(std::trunc(carry_x_));
+  int step_y = static_cast<int>(std::trunc(carry_y_));
+  if (step_x == 0 && step_y == 0) return;
+  carry_x_ -= step_x;
+  carry_y_ -= step_y;
+  injector_.relative_motion(step_x, step_y);
+}
+
+bool SnapGrab::holding(int deviceid) {
+  std::lock_guard lock(mutex_);
+  return device_ != 0 && device_ == deviceid;
+}
+
+bool SnapGrab::send_right_release(std::uint64_t tag) {
+  std::lock_guard lock(mutex_);
+  if (device_ == 0) return false;
+  // After the first click the application holds no right button any more; another press would
+  // be a new right click.
+  if (app_saw_right_up_)
+    injector_.button(3, false, tag);
+  else
+    injector_.right_press_release(tag, false);
+  app_saw_right_up_ = true;
+  return true;
+}
+
+void SnapGrab::after_left_release() {
+  std::lock_guard lock(mutex_);
+  if (device_ != 0) injector_.sync();
+}
+
+}  // namespace qm::platform::x11
