@@ -281,10 +281,13 @@ TEST_F(X11Port, MouseButtonsAndWheel) {
     physical_->button(button, true);
     physical_->button(button, false);
   }
+  // Each source in turn: the server may reorder requests of different connections.
+  ASSERT_TRUE(eventually([&] { return hooks_.copy().size() >= 6; }));
   for (unsigned button : {8u, 9u, 4u, 5u, 1u}) {
     other.button(button, true);
     other.button(button, false);
   }
+  ASSERT_TRUE(eventually([&] { return hooks_.copy().size() >= 14; }));
   port_->send_mouse({0, 0, kXButton1, kMouseeventfXDown, 0, kTag});
   port_->send_mouse({0, 0, kXButton1, kMouseeventfXUp, 0, kTag});
   port_->send_mouse({0, 0, kXButton2, kMouseeventfXDown, 0, kTag});
@@ -380,6 +383,8 @@ TEST_F(X11Port, SnapMouseReplacesTheLeftPress) {
   physical_->button(1, false);
   std::this_thread::sleep_for(60ms);
   physical_->button(3, false);
+  ASSERT_TRUE(eventually([&] { return !hooks_.right_held.load(); }));
+  std::this_thread::sleep_for(50ms);  // the port lets go of the mouse right after the procedure returns
   physical_->button(1, true);  // snap no longer applies
   physical_->button(1, false);
   auto received = recorder_->settle(200ms);
