@@ -366,10 +366,9 @@ bool RecordReader::key(std::string& name) {
     top.field = field;
     return true;
   }
-  for (const std::string& other : top.other_keys) {
-    if (other == name) return fail("repeated member \"" + name + "\" of " + std::string(shape.noun));
-  }
-  top.other_keys.push_back(std::move(name));
+  // A set, so that an object stuffed with other keys is still read in linear time.
+  if (!top.other_keys.insert(name).second)
+    return fail("repeated member \"" + name + "\" of " + std::string(shape.noun));
   top.field = kSkippedMember;
   return true;
 }

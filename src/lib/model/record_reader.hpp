@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -65,7 +66,7 @@ class RecordReader {
     std::uint8_t field = 0;
     std::uint8_t seen = 0;                // object form: one bit per field given
     void* target = nullptr;               // the record or list being filled
-    std::vector<std::string> other_keys;  // object form: keys given that are no field
+    std::unordered_set<std::string> other_keys;  // object form: keys given that are no field
   };
 
   static const Shape* shape_of(Record record);
