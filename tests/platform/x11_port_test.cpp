@@ -389,6 +389,15 @@ TEST_F(X11Port, SnapMouseReplacesTheLeftPress) {
   physical_->button(1, false);
   auto received = recorder_->settle(200ms);
   EXPECT_EQ(brief(received), "B+3 B-3 B+1 B-1 B+1 B-1 B+1 B-1") << describe(received);
+  // The procedures see the user's clicks and the two snap clicks, nothing the port added to get
+  // them through: one right press, two synthetic right releases.
+  int right_presses = 0, own_right_releases = 0;
+  for (const Seen& seen : hooks_.copy()) {
+    right_presses += seen.message == kWmRButtonDown;
+    own_right_releases += seen.message == kWmRButtonUp && seen.mouse.dwExtraInfo == kTag;
+  }
+  EXPECT_EQ(right_presses, 1);
+  EXPECT_EQ(own_right_releases, 2);
 }
 
 }  // namespace
