@@ -66,6 +66,10 @@ class RecordingShell final : public Shell {
     std::lock_guard lock(mutex_);
     windows_.insert(label);
   }
+  void remove_window(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    windows_.erase(label);
+  }
   void fire(const std::string& label, const WindowEvent& event) {
     std::vector<std::function<void(const WindowEvent&)>> listeners;
     {
