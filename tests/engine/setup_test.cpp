@@ -66,7 +66,7 @@ TEST(FocusListener, FollowsOnlyFocusEventsAndNothingWhileTheHolderIsEmpty) {
 // its seam: the hook loop by a quit, the meter through its clock, the dispatcher at a marked lock.
 class StartedEngineTest : public ::testing::Test {
  protected:
-  StartedEngineTest() : machine(*new SimMachine(false, platform::sim::SimClock::Mode::Gated)) {}
+  StartedEngineTest() : machine(keep(new SimMachine(false, platform::sim::SimClock::Mode::Gated))) {}
   ~StartedEngineTest() override {
     if (auto state = engine::ENGINE.get()) {
       engine::stop_all_running(*state);
@@ -78,7 +78,15 @@ class StartedEngineTest : public ::testing::Test {
     }
     engine::ENGINE.reset_for_tests();
   }
-  SimMachine& machine;  // left alive for the detached threads
+  SimMachine& machine;
+
+ private:
+  // Left alive, and reachable, for the detached threads that may still be on their way out.
+  static SimMachine& keep(SimMachine* machine) {
+    static auto* const kept = new std::vector<SimMachine*>;
+    kept->push_back(machine);
+    return *machine;
+  }
 };
 
 TEST_F(StartedEngineTest, ATriggerPressPlaysTheMacroUntilEndStopsIt) {
@@ -105,7 +113,10 @@ TEST_F(StartedEngineTest, ATriggerPressPlaysTheMacroUntilEndStopsIt) {
   ASSERT_TRUE(machine.desktop.wait_sent(4));
   machine.desktop.key(kWmKeyDown, engine::kVkEnd);
   ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m", false), 1));
-  EXPECT_TRUE(state->running_macros.map.empty());
+  {
+    std::lock_guard lock(state->running_macros.lock);
+    EXPECT_TRUE(state->running_macros.map.empty());
+  }
   EXPECT_EQ(machine.shell.payloads("macro-state").size(), 2u);
 
   // The macro's own keys went through the hooks as the program's own, and the user's keys went on.
