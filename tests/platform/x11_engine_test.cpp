@@ -224,6 +224,7 @@ TEST_F(X11Engine, SnapMouse) {
   const auto left_before = state->left_clicks->load();
   desktop->physical.button(3, true);
   ASSERT_TRUE(eventually([&] { return state->right_held.load(); }));
+  std::this_thread::sleep_for(30ms);  // the port takes the mouse right after the hook has seen the press
   desktop->physical.button(1, true);
   std::this_thread::sleep_for(60ms);
   desktop->physical.button(1, false);
