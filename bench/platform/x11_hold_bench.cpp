@@ -4,7 +4,6 @@
 // against 200 cycles of exactly 20 ms.
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/precise_wait.hpp"
+#include "platform/linux/clock.hpp"
 #include "platform/linux/x11/x11_input_port.hpp"
 #include "x11_test_support.hpp"
 
@@ -29,19 +30,6 @@ using qm::platform::HookVerdict;
 constexpr int kRepeats = 200;
 constexpr auto kHold = 20ms;
 constexpr unsigned kKeycodeA = 38;
-
-// The player's wait: sleep in 1 ms steps while the target is far, spin for the last 2 ms.
-void precise_wait(std::chrono::nanoseconds duration) {
-  const auto target = Clock::now() + duration;
-  for (;;) {
-    const auto left = target - Clock::now();
-    if (left <= 0ns) return;
-    if (left > 2ms) {
-      timespec step{0, 1'000'000};
-      clock_nanosleep(CLOCK_MONOTONIC, 0, &step, nullptr);
-    }
-  }
-}
 
 struct Stats {
   double median_us, p99_us, max_us, drift_ms;
@@ -117,12 +105,16 @@ int main(int argc, char** argv) {
   const std::uint16_t scan = static_cast<std::uint16_t>(port->map_vk_to_scan(0x41));
   std::vector<Clock::time_point> sent_press, sent_release;
   std::vector<double> send_cost;
+  std::vector<Clock::time_point> wait_end;
+  // The player's own wait on the program's clock, as a macro "keyDown A, delay 20, keyUp A" runs.
+  qm::platform::linux_port::LinuxClock clock;
   for (int i = 0; i < kRepeats; ++i) {
     auto t0 = Clock::now();
     port->send_keyboard({0, scan, qm::platform::kKeyeventfScanCode, 0, 1});
     auto t1 = Clock::now();
     sent_press.push_back(t1);
-    precise_wait(kHold);
+    qm::engine::precise_wait(clock, 20);
+    wait_end.push_back(Clock::now());
     port->send_keyboard({0, scan, qm::platform::kKeyeventfScanCode | qm::platform::kKeyeventfKeyUp, 0, 1});
     auto t2 = Clock::now();
     sent_release.push_back(t2);
@@ -149,6 +141,16 @@ int main(int argc, char** argv) {
     split(theirs, p, r);
     row(no_delay ? "xdotool --delay 0" : "xdotool (12 ms default)", "received", p.size(), measure(p, r, kHold));
   }
+  std::vector<double> wait_error;
+  for (int i = 0; i < kRepeats; ++i)
+    wait_error.push_back(std::chrono::duration<double, std::micro>(wait_end[i] - sent_press[i] - kHold).count());
+  std::sort(wait_error.begin(), wait_error.end());
+  std::vector<double> release_cost;
+  for (int i = 0; i < kRepeats; ++i)
+    release_cost.push_back(std::chrono::duration<double, std::micro>(sent_release[i] - wait_end[i]).count());
+  std::sort(release_cost.begin(), release_cost.end());
+  std::printf("a release after the wait takes %.1f us (median), %.1f us (p99)\n", release_cost[kRepeats / 2], release_cost[kRepeats * 99 / 100]);
+  std::printf("the wait alone overshoots by %.1f us (median), %.1f us (p99)\n", wait_error[kRepeats / 2], wait_error[kRepeats * 99 / 100]);
   std::printf("input port: one send takes %.1f us (median), %.1f us (p99)\n", send_cost[send_cost.size() / 2],
               send_cost[send_cost.size() * 99 / 100]);
 
