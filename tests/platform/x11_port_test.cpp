@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/linux/x11/key_table.hpp"
+#include "platform/linux/x11/keymap_check.hpp"
 #include "platform/linux/x11/x11_input_port.hpp"
 #include "x11_test_support.hpp"
 
@@ -180,6 +181,41 @@ TEST_F(X11Port, KeyTableAgreesWithTheServersKeyMap) {
         << "vk 0x" << std::hex << c.vk << " on key code " << std::dec << *evdev + 8;
   }
   XCloseDisplay(display);
+}
+
+// A layout that swaps the symbols of two keys (as the French one does with A and Q) moves their
+// virtual-key codes with them, as Windows derives those codes from the layout.
+TEST(X11Keymap, LetterCodesFollowTheLayout) {
+  const char* name = test::test_display();
+  if (!name) GTEST_SKIP() << "no test display";
+  Display* display = XOpenDisplay(name);
+  ASSERT_TRUE(display);
+  int per_key = 0;
+  KeySym* saved_a = XGetKeyboardMapping(display, 38, 1, &per_key);
+  std::vector<KeySym> a(saved_a, saved_a + per_key);
+  KeySym* saved_q = XGetKeyboardMapping(display, 24, 1, &per_key);
+  std::vector<KeySym> q(saved_q, saved_q + per_key);
+  XFree(saved_a);
+  XFree(saved_q);
+  XChangeKeyboardMapping(display, 38, per_key, q.data(), 1);
+  XChangeKeyboardMapping(display, 24, per_key, a.data(), 1);
+  XSync(display, False);
+
+  KeymapCheck swapped = check_key_table(display);
+
+  XChangeKeyboardMapping(display, 38, per_key, a.data(), 1);
+  XChangeKeyboardMapping(display, 24, per_key, q.data(), 1);
+  XSync(display, False);
+  KeymapCheck restored = check_key_table(display);
+  XCloseDisplay(display);
+
+  EXPECT_EQ(swapped.table.evdev_for_vk(0x41), 16u);
+  EXPECT_EQ(swapped.table.evdev_for_vk(0x51), 30u);
+  EXPECT_EQ(swapped.table.vk_for_evdev(16), 0x41u);
+  EXPECT_EQ(swapped.table.scan_for_vk(0x41), 0x10u);
+  EXPECT_EQ(swapped.moved.size(), 2u);
+  EXPECT_TRUE(restored.moved.empty());
+  EXPECT_TRUE(restored.missing.empty());
 }
 
 TEST_F(X11Port, SyntheticKeysReachTheApplicationAndComeBackTagged) {
