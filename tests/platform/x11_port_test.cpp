@@ -418,13 +418,32 @@ TEST_F(X11Port, SnapMouseReplacesTheLeftPress) {
   physical_->button(1, true);
   physical_->button(1, false);
   std::this_thread::sleep_for(60ms);
+  // The mouse is held, but the cursor follows it and the middle button still reaches the application.
+  Display* display = XOpenDisplay(display_);
+  auto pointer = [&] {
+    Window root, child;
+    int x = 0, y = 0, wx, wy;
+    unsigned mask;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+    return std::pair{x, y};
+  };
+  const auto before = pointer();
+  physical_->move(-40, -30);
+  EXPECT_TRUE(eventually([&] { return pointer() != before; }));
+  const auto after = pointer();
+  XCloseDisplay(display);
+  EXPECT_LT(after.first, before.first);
+  EXPECT_LT(after.second, before.second);
+  physical_->button(2, true);
+  physical_->button(2, false);
+  std::this_thread::sleep_for(30ms);
   physical_->button(3, false);
   ASSERT_TRUE(eventually([&] { return !hooks_.right_held.load(); }));
   std::this_thread::sleep_for(50ms);  // the port lets go of the mouse right after the procedure returns
   physical_->button(1, true);  // snap no longer applies
   physical_->button(1, false);
   auto received = recorder_->settle(200ms);
-  EXPECT_EQ(brief(received), "B+3 B-3 B+1 B-1 B+1 B-1 B+1 B-1") << describe(received);
+  EXPECT_EQ(brief(received), "B+3 B-3 B+1 B-1 B+1 B-1 B+2 B-2 B+1 B-1") << describe(received);
   // The procedures see the user's clicks and the two snap clicks, nothing the port added to get
   // them through: one right press, two synthetic right releases.
   int right_presses = 0, own_right_releases = 0;

@@ -187,38 +187,50 @@ void Observer::on_key(const XIRawEvent& raw, bool press) {
 }
 
 void Observer::on_button(const XIRawEvent& raw, bool press) {
+  const std::uint32_t button = static_cast<std::uint32_t>(raw.detail);
   MouseHookRecord record;
   record.time = static_cast<std::uint32_t>(raw.time);
   auto device = devices_.find(raw.sourceid);
   const bool synthetic = device != devices_.end() && device->second.synthetic;
   if (synthetic) {
     record.flags |= kLlmhfInjected;
-    if (auto own = ledger_.take(LedgerKind::Button, static_cast<std::uint32_t>(raw.detail), press)) {
+    if (auto own = ledger_.take(LedgerKind::Button, button, press)) {
       if (own->relay) return;
       record.dwExtraInfo = own->tag;
     }
   }
+  // While the snap mouse holds this device, what the procedures pass on has to be sent on by hand.
+  const bool held = !synthetic && snap_.holding(raw.sourceid);
 
   std::uint64_t message = 0;
   if (auto buttons = button_message(raw.detail)) {
     message = press ? buttons->down : buttons->up;
     record.mouseData = buttons->mouse_data;
   } else if (raw.detail >= 4 && raw.detail <= 7) {
-    if (!press) return;  // a wheel step is one press and one release; Windows reports it once
+    // A wheel step is one press and one release; Windows reports it once.
+    if (!press) {
+      if (held) snap_.relay_button(button, false);
+      return;
+    }
     message = raw.detail <= 5 ? kWmMouseWheel : kWmMouseHWheel;
     // Up and right are positive.
     record.mouseData = wheel_data(raw.detail == 4 || raw.detail == 7 ? kWheelDelta : -kWheelDelta);
   } else {
+    if (held) snap_.relay_button(button, press);
     return;
   }
 
   HookVerdict verdict = mouse_(0, message, record);
-  if (synthetic || message == kWmMouseWheel || message == kWmMouseHWheel) return;
-  if (raw.detail == 3) {
+  if (synthetic) return;
+  if (button == 3) {
     if (press && verdict == HookVerdict::PassOn)
       snap_.on_right_press(raw.sourceid);
     else if (!press)
       snap_.on_right_release(raw.sourceid);
+  } else if (held && button != 1 && verdict == HookVerdict::PassOn) {
+    // The left button's own presses are what the snap mouse replaces, and its releases would
+    // follow the replacement's.
+    snap_.relay_button(button, press);
   }
   after_verdict(press, verdict);
 }

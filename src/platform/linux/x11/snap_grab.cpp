@@ -29,6 +29,10 @@ void SnapGrab::on_right_release(int deviceid) {
 void SnapGrab::release_locked() {
   if (device_ == 0) return;
   injector_.ungrab_device(device_);
+  // What was passed on for the device and is still down would stay down: its release may come
+  // from the device itself now, past the synthetic pointer that pressed it.
+  for (std::uint32_t button : relayed_down_) injector_.button(button, false, 0, true);
+  relayed_down_.clear();
   // The physical release went to the grab. An application that saw no synthetic release since
   // the press still holds the right button: give it the release it would have had.
   if (!app_saw_right_up_) injector_.right_press_release(0, true);
@@ -46,6 +50,16 @@ void SnapGrab::on_motion(int deviceid, double dx, double dy) {
   carry_x_ -= step_x;
   carry_y_ -= step_y;
   injector_.relative_motion(step_x, step_y);
+}
+
+void SnapGrab::relay_button(std::uint32_t button, bool press) {
+  std::lock_guard lock(mutex_);
+  if (device_ == 0) return;
+  injector_.button(button, press, 0, true);
+  if (press)
+    relayed_down_.insert(button);
+  else
+    relayed_down_.erase(button);
 }
 
 bool SnapGrab::holding(int deviceid) {

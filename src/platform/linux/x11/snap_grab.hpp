@@ -7,6 +7,7 @@
 // go out through the synthetic pointer as usual.
 #include <cstdint>
 #include <mutex>
+#include <set>
 
 #include "platform/linux/x11/injector.hpp"
 
@@ -23,6 +24,8 @@ class SnapGrab {
   void on_right_press(int deviceid);
   void on_right_release(int deviceid);
   void on_motion(int deviceid, double dx, double dy);
+  // A button of the held device that the application should still get (middle, side, wheel).
+  void relay_button(std::uint32_t button, bool press);
   bool holding(int deviceid);
 
   // The sending thread. A right release while the device is held goes out as a press and a
@@ -42,6 +45,7 @@ class SnapGrab {
   int device_ = 0;                 // the held physical pointer, 0 for none
   bool app_saw_right_up_ = false;  // a synthetic right release went out while holding
   double carry_x_ = 0, carry_y_ = 0;
+  std::set<std::uint32_t> relayed_down_;  // buttons passed on for the held device and not yet released
 };
 
 }  // namespace qm::platform::x11
