@@ -183,30 +183,47 @@ TEST_F(X11Port, KeyTableAgreesWithTheServersKeyMap) {
   XCloseDisplay(display);
 }
 
-// A layout that swaps the symbols of two keys (as the French one does with A and Q) moves their
-// virtual-key codes with them, as Windows derives those codes from the layout.
+// Swaps the symbols of the A and Q keys on the server, as the French layout has them, and back.
+class SwapAQ {
+ public:
+  explicit SwapAQ(Display* display) : display_(display) {
+    KeySym* a = XGetKeyboardMapping(display_, 38, 1, &per_key_);
+    a_.assign(a, a + per_key_);
+    XFree(a);
+    KeySym* q = XGetKeyboardMapping(display_, 24, 1, &per_key_);
+    q_.assign(q, q + per_key_);
+    XFree(q);
+  }
+  ~SwapAQ() { restore(); }
+  void swap() { apply(q_, a_); }
+  void restore() { apply(a_, q_); }
+
+ private:
+  void apply(std::vector<KeySym>& on_a, std::vector<KeySym>& on_q) {
+    XChangeKeyboardMapping(display_, 38, per_key_, on_a.data(), 1);
+    XChangeKeyboardMapping(display_, 24, per_key_, on_q.data(), 1);
+    XSync(display_, False);
+  }
+  Display* display_;
+  int per_key_ = 0;
+  std::vector<KeySym> a_, q_;
+};
+
+// The layout moves the virtual-key codes of letters with their symbols, as Windows derives those
+// codes from the layout.
 TEST(X11Keymap, LetterCodesFollowTheLayout) {
   const char* name = test::test_display();
   if (!name) GTEST_SKIP() << "no test display";
   Display* display = XOpenDisplay(name);
   ASSERT_TRUE(display);
-  int per_key = 0;
-  KeySym* saved_a = XGetKeyboardMapping(display, 38, 1, &per_key);
-  std::vector<KeySym> a(saved_a, saved_a + per_key);
-  KeySym* saved_q = XGetKeyboardMapping(display, 24, 1, &per_key);
-  std::vector<KeySym> q(saved_q, saved_q + per_key);
-  XFree(saved_a);
-  XFree(saved_q);
-  XChangeKeyboardMapping(display, 38, per_key, q.data(), 1);
-  XChangeKeyboardMapping(display, 24, per_key, a.data(), 1);
-  XSync(display, False);
-
-  KeymapCheck swapped = check_key_table(display);
-
-  XChangeKeyboardMapping(display, 38, per_key, a.data(), 1);
-  XChangeKeyboardMapping(display, 24, per_key, q.data(), 1);
-  XSync(display, False);
-  KeymapCheck restored = check_key_table(display);
+  KeymapCheck swapped, restored;
+  {
+    SwapAQ layout(display);
+    layout.swap();
+    swapped = check_key_table(display);
+    layout.restore();
+    restored = check_key_table(display);
+  }
   XCloseDisplay(display);
 
   EXPECT_EQ(swapped.table.evdev_for_vk(0x41), 16u);
@@ -216,6 +233,23 @@ TEST(X11Keymap, LetterCodesFollowTheLayout) {
   EXPECT_EQ(swapped.moved.size(), 2u);
   EXPECT_TRUE(restored.moved.empty());
   EXPECT_TRUE(restored.missing.empty());
+}
+
+// A layout switched while the program runs: the port follows it, both ways.
+TEST_F(X11Port, LayoutChangeIsFollowed) {
+  Display* display = XOpenDisplay(display_);
+  {
+    SwapAQ layout(display);
+    layout.swap();
+    EXPECT_TRUE(eventually([&] { return port_->map_vk_to_scan(0x41) == 0x10; }));
+    physical_->tap(24);  // the key that now carries "a"
+    auto seen = hooks_after(2);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].keyboard.vkCode, 0x41u);
+    layout.restore();
+    EXPECT_TRUE(eventually([&] { return port_->map_vk_to_scan(0x41) == 0x1E; }));
+  }
+  XCloseDisplay(display);
 }
 
 TEST_F(X11Port, SyntheticKeysReachTheApplicationAndComeBackTagged) {

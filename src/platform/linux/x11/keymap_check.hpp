@@ -1,9 +1,12 @@
 #pragma once
 // The key table checked against the server's key map: a virtual-key code of a letter, digit or
-// punctuation key follows its symbol, as Windows derives those codes from the layout.
+// punctuation key follows its symbol, as Windows derives those codes from the layout. Checked again
+// whenever the layout changes.
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,5 +24,25 @@ struct KeymapCheck {
 };
 
 KeymapCheck check_key_table(Display* display);
+
+// The table in force, replaced whole when the layout changes: the hook thread reads it for every
+// key, the sending threads for every synthetic key.
+class LiveKeyTable {
+ public:
+  explicit LiveKeyTable(KeymapCheck check) { set(std::move(check)); }
+  std::shared_ptr<const KeymapCheck> get() const {
+    std::lock_guard lock(mutex_);
+    return current_;
+  }
+  void set(KeymapCheck check) {
+    auto next = std::make_shared<const KeymapCheck>(std::move(check));
+    std::lock_guard lock(mutex_);
+    current_ = std::move(next);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const KeymapCheck> current_;
+};
 
 }  // namespace qm::platform::x11

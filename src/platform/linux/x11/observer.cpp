@@ -4,7 +4,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <X11/XKBlib.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -42,7 +45,7 @@ std::uint32_t wheel_data(std::int16_t delta) { return static_cast<std::uint32_t>
 
 }  // namespace
 
-Observer::Observer(Display* display, int xi_opcode, const KeyTable& keys, Ledger& ledger, SnapGrab& snap)
+Observer::Observer(Display* display, int xi_opcode, LiveKeyTable& keys, Ledger& ledger, SnapGrab& snap)
     : display_(display), xi_opcode_(xi_opcode), keys_(keys), ledger_(ledger), snap_(snap), capture_(display) {
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd_ < 0) throw std::runtime_error(std::string("input port: eventfd: ") + std::strerror(errno));
@@ -67,6 +70,14 @@ void Observer::select_events() {
   // Every device, not just the masters: a device held by a grab sends its raw events only as itself.
   XIEventMask mask{XIAllDevices, sizeof bits, bits};
   XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+  // Layout changes: virtual-key codes follow the symbols, as they do on Windows.
+  int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (XkbQueryExtension(display_, &opcode, &xkb_event_, &error, &major, &minor)) {
+    constexpr unsigned long kLayoutEvents = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
+    XkbSelectEvents(display_, XkbUseCoreKbd, kLayoutEvents, kLayoutEvents);
+  } else {
+    xkb_event_ = -1;
+  }
   XSync(display_, False);
 }
 
@@ -79,6 +90,12 @@ void Observer::refresh_devices() {
     devices_[info[i].deviceid].synthetic = name.ends_with("XTEST keyboard") || name.ends_with("XTEST pointer");
   }
   XIFreeDeviceInfo(info);
+}
+
+void Observer::reload_key_table() {
+  KeymapCheck check = check_key_table(display_);
+  for (const auto& problem : check.missing) std::fprintf(stderr, "input port: key table: %s\n", problem.c_str());
+  keys_.set(std::move(check));
 }
 
 void Observer::wake() {
@@ -114,6 +131,11 @@ void Observer::run(KeyboardHookProc keyboard, MouseHookProc mouse) {
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
+      if (xkb_event_ >= 0 && event.type == xkb_event_) {
+        const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(event);
+        if (xkb.xkb_type == XkbMapNotify || xkb.xkb_type == XkbNewKeyboardNotify) reload_key_table();
+        continue;
+      }
       XGenericEventCookie& cookie = event.xcookie;
       if (cookie.type != GenericEvent || cookie.extension != xi_opcode_) continue;  // what the grabs deliver
       if (!XGetEventData(display_, &cookie)) continue;
@@ -168,7 +190,7 @@ void Observer::on_key(const XIRawEvent& raw, bool press) {
     }
   }
   // A key Windows has no virtual-key code for reaches no hook procedure.
-  auto vk = keys_.vk_for_evdev(keycode - 8);
+  auto vk = keys_.get()->table.vk_for_evdev(keycode - 8);
   if (!vk) return;
   record.vkCode = *vk;
   const std::uint32_t scan = scan_from_evdev(keycode - 8).value_or(0);

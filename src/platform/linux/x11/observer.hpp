@@ -9,7 +9,7 @@
 
 #include "platform/input_port.hpp"
 #include "platform/linux/x11/capture_grabs.hpp"
-#include "platform/linux/x11/key_table.hpp"
+#include "platform/linux/x11/keymap_check.hpp"
 #include "platform/linux/x11/ledger.hpp"
 #include "platform/linux/x11/snap_grab.hpp"
 
@@ -18,7 +18,7 @@ namespace qm::platform::x11 {
 class Observer {
  public:
   // Takes over `display`, the hook thread's own connection. `xi_opcode` is XInput's major opcode there.
-  Observer(Display* display, int xi_opcode, const KeyTable& keys, Ledger& ledger, SnapGrab& snap);
+  Observer(Display* display, int xi_opcode, LiveKeyTable& keys, Ledger& ledger, SnapGrab& snap);
   ~Observer();
   Observer(const Observer&) = delete;
   Observer& operator=(const Observer&) = delete;
@@ -38,6 +38,7 @@ class Observer {
   };
 
   void select_events();
+  void reload_key_table();
   void refresh_devices();
   void wake();
   void reconcile_capture();
@@ -49,7 +50,8 @@ class Observer {
 
   Display* display_;
   int xi_opcode_;
-  const KeyTable& keys_;
+  LiveKeyTable& keys_;
+  int xkb_event_ = -1;  // the XKB extension's event code on this connection
   Ledger& ledger_;
   SnapGrab& snap_;
   CaptureGrabs capture_;

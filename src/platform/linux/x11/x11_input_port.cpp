@@ -26,7 +26,7 @@ class Port final : public X11InputPort {
       : keys_(std::move(keys)),
         injector_(injector_display, ledger_),
         snap_(injector_),
-        observer_(observer_display, xi_opcode, keys_.table, ledger_, snap_) {}
+        observer_(observer_display, xi_opcode, keys_, ledger_, snap_) {}
 
   ~Port() override {
     observer_.stop();
@@ -36,14 +36,14 @@ class Port final : public X11InputPort {
   void run_hooks(KeyboardHookProc keyboard, MouseHookProc mouse) override { observer_.run(keyboard, mouse); }
   void stop_hooks() override { observer_.stop(); }
   bool hooks_listening() const override { return observer_.listening(); }
-  const std::vector<std::string>& key_table_problems() const override { return keys_.missing; }
+  std::vector<std::string> key_table_problems() const override { return keys_.get()->missing; }
 
   void send_keyboard(const KeyboardInput& input) override {
     std::optional<std::uint32_t> evdev;
     if (input.dwFlags & kKeyeventfScanCode)
       evdev = KeyTable::evdev_for_record_scan(input.wScan, input.dwFlags & kKeyeventfExtendedKey);
     else
-      evdev = keys_.table.evdev_for_vk(input.wVk);
+      evdev = keys_.get()->table.evdev_for_vk(input.wVk);
     // A record that names no key is sent by the other platform too, and reaches no application.
     if (!evdev) return;
     injector_.key(*evdev + 8, !(input.dwFlags & kKeyeventfKeyUp), input.dwExtraInfo);
@@ -67,7 +67,7 @@ class Port final : public X11InputPort {
     if (x_button && (flags & kMouseeventfXUp)) injector_.button(x_button, false, input.dwExtraInfo);
   }
 
-  std::uint32_t map_vk_to_scan(std::uint32_t vk) override { return keys_.table.scan_for_vk(vk); }
+  std::uint32_t map_vk_to_scan(std::uint32_t vk) override { return keys_.get()->table.scan_for_vk(vk); }
 
   void expect_swallowing(Swallowing reason, bool on) override {
     if (reason == Swallowing::BindCapture)
@@ -77,7 +77,7 @@ class Port final : public X11InputPort {
   }
 
  private:
-  KeymapCheck keys_;
+  LiveKeyTable keys_;
   Ledger ledger_;
   Injector injector_;
   SnapGrab snap_;

@@ -16,8 +16,8 @@ class X11InputPort : public InputPort {
   virtual void stop_hooks() = 0;
   // True once run_hooks() listens: input from then on reaches the hook procedures.
   virtual bool hooks_listening() const = 0;
-  // The key table's disagreements with the server's key map at start (keys it lacks).
-  virtual const std::vector<std::string>& key_table_problems() const = 0;
+  // The key table's disagreements with the server's key map (keys it lacks).
+  virtual std::vector<std::string> key_table_problems() const = 0;
 };
 
 // Connects to `display` (the DISPLAY environment variable when null). Null when there is no X
