@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 // After the test framework: Xlib's macros (None, Bool, Status) clash with its names.
 #include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -235,6 +239,50 @@ TEST(X11Keymap, LetterCodesFollowTheLayout) {
   EXPECT_TRUE(restored.missing.empty());
 }
 
+// Whether the synthetic keyboard repeats held keys.
+bool synthetic_keyboard_repeats(const char* name) {
+  Display* display = XOpenDisplay(name);
+  int count = 0;
+  XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+  int id = -1;
+  for (int i = 0; i < count; ++i)
+    if (std::string_view(devices[i].name) == "Virtual core XTEST keyboard") id = devices[i].deviceid;
+  XIFreeDeviceInfo(devices);
+  XkbDescPtr desc = XkbAllocKeyboard();
+  desc->device_spec = static_cast<unsigned short>(id);
+  XkbGetControls(display, XkbAllControlsMask, desc);
+  const bool repeats = desc->ctrls->enabled_ctrls & XkbRepeatKeysMask;
+  XkbFreeKeyboard(desc, XkbAllComponentsMask, True);
+  XCloseDisplay(display);
+  return repeats;
+}
+
+// Off while a port runs; on again when it goes and when the process exits without unwinding, as
+// the program does when it closes.
+TEST(X11SyntheticRepeat, IsTurnedBackOnWhenThePortGoesAndAtExit) {
+  const char* name = test::test_display();
+  if (!name) GTEST_SKIP() << "no test display";
+  ASSERT_TRUE(synthetic_keyboard_repeats(name));
+  {
+    auto port = make_x11_input_port(name);
+    ASSERT_TRUE(port);
+    EXPECT_FALSE(synthetic_keyboard_repeats(name));
+  }
+  EXPECT_TRUE(synthetic_keyboard_repeats(name));
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* leaked = make_x11_input_port(name).release();
+    std::exit(leaked && !synthetic_keyboard_repeats(name) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(synthetic_keyboard_repeats(name));
+}
+
 // A layout switched while the program runs: the port follows it, both ways.
 TEST_F(X11Port, LayoutChangeIsFollowed) {
   Display* display = XOpenDisplay(display_);
@@ -304,6 +352,7 @@ TEST_F(X11Port, PhysicalAndOtherProgramsKeysAreNotOwn) {
   send_key(0x41, true);
   other.key(kB, false);
   send_key(0x41, false);
+  ASSERT_TRUE(eventually([&] { return hooks_.copy().size() >= 8; }));
   physical_->key(kLeftAlt, true);
   physical_->tap(kF4);
   physical_->key(kLeftAlt, false);

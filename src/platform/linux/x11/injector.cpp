@@ -1,25 +1,21 @@
 #include "platform/linux/x11/injector.hpp"
 
-#include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
-#include <cstring>
-#include <string_view>
-
+#include "platform/linux/x11/synthetic_repeat.hpp"
 #include "platform/linux/x11/x11_errors.hpp"
 
 namespace qm::platform::x11 {
 
 Injector::Injector(Display* display, Ledger& ledger) : display_(display), ledger_(ledger) {
   adopt_display(display_);
-  disable_synthetic_repeat();
+  turn_synthetic_repeat_off(display_);
 }
 
 Injector::~Injector() {
   std::lock_guard lock(mutex_);
-  restore_synthetic_repeat();
-  XSync(display_, False);
+  turn_synthetic_repeat_back_on(display_);
   release_display(display_);
   XCloseDisplay(display_);
 }
@@ -76,34 +72,6 @@ void Injector::ungrab_device(int deviceid) {
   std::lock_guard lock(mutex_);
   XIUngrabDevice(display_, deviceid, CurrentTime);
   XFlush(display_);
-}
-
-// XTest keys repeat like a held physical key; a synthetic press stands for one press, as it does
-// on the other platform, so the synthetic keyboards alone stop repeating.
-void Injector::disable_synthetic_repeat() {
-  int count = 0;
-  XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
-  for (int i = 0; i < count; ++i) {
-    if (devices[i].use != XISlaveKeyboard) continue;
-    if (!std::string_view(devices[i].name).ends_with("XTEST keyboard")) continue;
-    XkbDescPtr desc = XkbAllocKeyboard();
-    if (!desc) continue;
-    desc->device_spec = static_cast<unsigned short>(devices[i].deviceid);
-    if (XkbGetControls(display_, XkbAllControlsMask, desc) == Success && desc->ctrls &&
-        (desc->ctrls->enabled_ctrls & XkbRepeatKeysMask)) {
-      if (XkbChangeEnabledControls(display_, static_cast<unsigned>(devices[i].deviceid), XkbRepeatKeysMask, 0))
-        repeat_disabled_.push_back(devices[i].deviceid);
-    }
-    XkbFreeKeyboard(desc, XkbAllComponentsMask, True);
-  }
-  XIFreeDeviceInfo(devices);
-  XSync(display_, False);
-}
-
-void Injector::restore_synthetic_repeat() {
-  for (int id : repeat_disabled_)
-    XkbChangeEnabledControls(display_, static_cast<unsigned>(id), XkbRepeatKeysMask, XkbRepeatKeysMask);
-  repeat_disabled_.clear();
 }
 
 }  // namespace qm::platform::x11

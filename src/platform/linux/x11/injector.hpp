@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
 #include "platform/linux/x11/ledger.hpp"
 
@@ -39,14 +38,10 @@ class Injector {
  private:
   void send_key_locked(std::uint32_t keycode, bool press, std::uint64_t tag, bool relay);
   void send_button_locked(std::uint32_t button, bool press, std::uint64_t tag, bool relay);
-  void disable_synthetic_repeat();
-  void restore_synthetic_repeat();
 
   std::mutex mutex_;
   Display* display_;
   Ledger& ledger_;
-  // Synthetic keyboards whose auto-repeat this port turned off, to turn back on at the end.
-  std::vector<int> repeat_disabled_;
 };
 
 }  // namespace qm::platform::x11

@@ -13,10 +13,15 @@ KeymapCheck check_key_table(Display* display) {
   XDisplayKeycodes(display, &min_keycode, &max_keycode);
 
   // The key that carries each symbol at its first level, first group; the lowest key code wins.
+  // The map is asked of the server each time: Xlib's copy catches up with a change only lazily.
   std::unordered_map<std::uint32_t, std::uint32_t> key_of_symbol;
-  for (int keycode = max_keycode; keycode >= min_keycode; --keycode) {
-    KeySym sym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, 0);
-    if (sym != NoSymbol) key_of_symbol[static_cast<std::uint32_t>(sym)] = static_cast<std::uint32_t>(keycode - 8);
+  if (XkbDescPtr map = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd)) {
+    for (int keycode = max_keycode; keycode >= min_keycode; --keycode) {
+      if (XkbKeyNumGroups(map, keycode) == 0 || XkbKeyGroupWidth(map, keycode, 0) == 0) continue;
+      KeySym sym = XkbKeySymEntry(map, keycode, 0, 0);
+      if (sym != NoSymbol) key_of_symbol[static_cast<std::uint32_t>(sym)] = static_cast<std::uint32_t>(keycode - 8);
+    }
+    XkbFreeKeyboard(map, XkbAllComponentsMask, True);
   }
 
   char line[96];
