@@ -538,5 +538,47 @@ TEST_F(X11Port, SnapMouseReplacesTheLeftPress) {
   EXPECT_EQ(own_right_releases, 2);
 }
 
+// Buttons the server still counts as down, as an application asking for the pointer sees them.
+unsigned buttons_down(const char* name) {
+  Display* display = XOpenDisplay(name);
+  Window root, child;
+  int x, y, wx, wy;
+  unsigned mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+  XCloseDisplay(display);
+  return mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask);
+}
+
+// Holding the mouse must never leave a button down in an application: a right click with no left
+// click in it, and a left button already down when the right one is pressed.
+TEST_F(X11Port, SnapMouseLeavesNoButtonDown) {
+  port_->expect_swallowing(InputPort::Swallowing::SnapMouse, true);
+  hooks_.snap = true;
+  physical_->button(3, true);
+  ASSERT_TRUE(eventually([&] { return hooks_.right_held.load(); }));
+  std::this_thread::sleep_for(30ms);
+  physical_->button(3, false);
+  ASSERT_TRUE(eventually([&] { return !hooks_.right_held.load(); }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(brief(recorder_->settle()), "B+3 B-3");
+  EXPECT_EQ(buttons_down(display_), 0u);
+
+  recorder_->clear();
+  physical_->button(1, true);
+  physical_->button(3, true);
+  ASSERT_TRUE(eventually([&] { return hooks_.right_held.load(); }));
+  std::this_thread::sleep_for(30ms);
+  physical_->button(1, false);
+  std::this_thread::sleep_for(30ms);
+  physical_->button(3, false);
+  ASSERT_TRUE(eventually([&] { return !hooks_.right_held.load(); }));
+  std::this_thread::sleep_for(50ms);
+  auto received = recorder_->settle();
+  EXPECT_EQ(buttons_down(display_), 0u) << describe(received);
+  int balance = 0;
+  for (const auto& e : received) balance += e.type == ButtonPress ? 1 : -1;
+  EXPECT_EQ(balance, 0) << describe(received);
+}
+
 }  // namespace
 }  // namespace qm::platform::x11

@@ -223,6 +223,13 @@ void Observer::on_button(const XIRawEvent& raw, bool press) {
   }
   // While the snap mouse holds this device, what the procedures pass on has to be sent on by hand.
   const bool held = !synthetic && snap_.holding(raw.sourceid);
+  if (!synthetic) {
+    auto& down = buttons_down_[raw.sourceid];
+    if (press)
+      down.insert(button);
+    else
+      down.erase(button);
+  }
 
   std::uint64_t message = 0;
   if (auto buttons = button_message(raw.detail)) {
@@ -231,14 +238,14 @@ void Observer::on_button(const XIRawEvent& raw, bool press) {
   } else if (raw.detail >= 4 && raw.detail <= 7) {
     // A wheel step is one press and one release; Windows reports it once.
     if (!press) {
-      if (held) snap_.relay_button(button, false);
+      if (held) snap_.on_held_release(button);
       return;
     }
     message = raw.detail <= 5 ? kWmMouseWheel : kWmMouseHWheel;
     // Up and right are positive.
     record.mouseData = wheel_data(raw.detail == 4 || raw.detail == 7 ? kWheelDelta : -kWheelDelta);
   } else {
-    if (held) snap_.relay_button(button, press);
+    if (held) press ? snap_.on_held_press(button, true) : snap_.on_held_release(button);
     return;
   }
 
@@ -246,13 +253,11 @@ void Observer::on_button(const XIRawEvent& raw, bool press) {
   if (synthetic) return;
   if (button == 3) {
     if (press && verdict == HookVerdict::PassOn)
-      snap_.on_right_press(raw.sourceid);
+      snap_.on_right_press(raw.sourceid, buttons_down_[raw.sourceid]);
     else if (!press)
       snap_.on_right_release(raw.sourceid);
-  } else if (held && button != 1 && verdict == HookVerdict::PassOn) {
-    // The left button's own presses are what the snap mouse replaces, and its releases would
-    // follow the replacement's.
-    snap_.relay_button(button, press);
+  } else if (held) {
+    press ? snap_.on_held_press(button, verdict == HookVerdict::PassOn) : snap_.on_held_release(button);
   }
   after_verdict(press, verdict);
 }

@@ -5,6 +5,7 @@
 #include <X11/extensions/XInput2.h>
 
 #include <atomic>
+#include <set>
 #include <unordered_map>
 
 #include "platform/input_port.hpp"
@@ -66,6 +67,7 @@ class Observer {
   MouseHookProc mouse_ = nullptr;
   std::unordered_map<int, Device> devices_;
   bool key_held_[256] = {};
+  std::unordered_map<int, std::set<std::uint32_t>> buttons_down_;  // physical devices' buttons
 };
 
 }  // namespace qm::platform::x11

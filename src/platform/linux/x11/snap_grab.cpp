@@ -10,13 +10,15 @@ void SnapGrab::set_expected(bool on) {
   if (!on) release_locked();
 }
 
-void SnapGrab::on_right_press(int deviceid) {
+void SnapGrab::on_right_press(int deviceid, const std::set<std::uint32_t>& down) {
   std::lock_guard lock(mutex_);
   if (!expected_ || device_ != 0) return;
   if (injector_.grab_device(deviceid)) {
     device_ = deviceid;
     app_saw_right_up_ = false;
     carry_x_ = carry_y_ = 0;
+    down_at_grab_ = down;
+    down_at_grab_.erase(3);
   }
 }
 
@@ -33,6 +35,8 @@ void SnapGrab::release_locked() {
   // from the device itself now, past the synthetic pointer that pressed it.
   for (std::uint32_t button : relayed_down_) injector_.button(button, false, 0, true);
   relayed_down_.clear();
+  // Still held by the user: their releases come from the device itself again.
+  down_at_grab_.clear();
   // The physical release went to the grab. An application that saw no synthetic release since
   // the press still holds the right button: give it the release it would have had.
   if (!app_saw_right_up_) injector_.right_press_release(0, true);
@@ -52,14 +56,25 @@ void SnapGrab::on_motion(int deviceid, double dx, double dy) {
   injector_.relative_motion(step_x, step_y);
 }
 
-void SnapGrab::relay_button(std::uint32_t button, bool press) {
+void SnapGrab::on_held_press(std::uint32_t button, bool passed_on) {
+  std::lock_guard lock(mutex_);
+  if (device_ == 0 || !passed_on) return;
+  injector_.button(button, true, 0, true);
+  relayed_down_.insert(button);
+}
+
+void SnapGrab::on_held_release(std::uint32_t button) {
   std::lock_guard lock(mutex_);
   if (device_ == 0) return;
-  injector_.button(button, press, 0, true);
-  if (press)
-    relayed_down_.insert(button);
-  else
-    relayed_down_.erase(button);
+  if (relayed_down_.erase(button)) {
+    injector_.button(button, false, 0, true);
+  } else if (down_at_grab_.erase(button)) {
+    // Pressed before the device was held: the server lets the button go for the application only
+    // once no device holds it, and the synthetic pointer must press it to release it.
+    injector_.button(button, true, 0, true);
+    injector_.button(button, false, 0, true);
+  }
+  // Otherwise the press was swallowed (a replaced left click): its replacement has been released.
 }
 
 bool SnapGrab::holding(int deviceid) {

@@ -21,11 +21,14 @@ class SnapGrab {
   void set_expected(bool on);
 
   // The observer thread, after the hook procedure has seen the event.
-  void on_right_press(int deviceid);
+  // `down` is what else the device holds down at that moment.
+  void on_right_press(int deviceid, const std::set<std::uint32_t>& down);
   void on_right_release(int deviceid);
   void on_motion(int deviceid, double dx, double dy);
-  // A button of the held device that the application should still get (middle, side, wheel).
-  void relay_button(std::uint32_t button, bool press);
+  // A button of the held device, other than the right one. A press the procedures passed on is
+  // sent on; a release is sent on when the application has the press.
+  void on_held_press(std::uint32_t button, bool passed_on);
+  void on_held_release(std::uint32_t button);
   bool holding(int deviceid);
 
   // The sending thread. A right release while the device is held goes out as a press and a
@@ -46,6 +49,7 @@ class SnapGrab {
   bool app_saw_right_up_ = false;  // a synthetic right release went out while holding
   double carry_x_ = 0, carry_y_ = 0;
   std::set<std::uint32_t> relayed_down_;  // buttons passed on for the held device and not yet released
+  std::set<std::uint32_t> down_at_grab_;  // buttons the application saw pressed before the device was held
 };
 
 }  // namespace qm::platform::x11
