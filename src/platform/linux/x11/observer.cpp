@@ -82,6 +82,7 @@ void Observer::select_events() {
 }
 
 void Observer::refresh_devices() {
+  auto previous = std::move(devices_);
   devices_.clear();
   int count = 0;
   XIDeviceInfo* info = XIQueryDevice(display_, XIAllDevices, &count);
@@ -90,6 +91,11 @@ void Observer::refresh_devices() {
     devices_[info[i].deviceid].synthetic = name.ends_with("XTEST keyboard") || name.ends_with("XTEST pointer");
   }
   XIFreeDeviceInfo(info);
+  for (const auto& [id, device] : previous) {
+    if (devices_.contains(id)) continue;
+    snap_.device_gone(id);
+    buttons_down_.erase(id);
+  }
 }
 
 void Observer::reload_key_table() {

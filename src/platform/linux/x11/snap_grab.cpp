@@ -77,6 +77,16 @@ void SnapGrab::on_held_release(std::uint32_t button) {
   // Otherwise the press was swallowed (a replaced left click): its replacement has been released.
 }
 
+void SnapGrab::device_gone(int deviceid) {
+  std::lock_guard lock(mutex_);
+  if (device_ != deviceid) return;
+  for (std::uint32_t button : relayed_down_) injector_.button(button, false, 0, true);
+  if (!app_saw_right_up_) injector_.right_press_release(0, true);
+  relayed_down_.clear();
+  down_at_grab_.clear();
+  device_ = 0;
+}
+
 bool SnapGrab::holding(int deviceid) {
   std::lock_guard lock(mutex_);
   return device_ != 0 && device_ == deviceid;

@@ -30,6 +30,8 @@ class SnapGrab {
   void on_held_press(std::uint32_t button, bool passed_on);
   void on_held_release(std::uint32_t button);
   bool holding(int deviceid);
+  // The device went away (unplugged): its grab went with it.
+  void device_gone(int deviceid);
 
   // The sending thread. A right release while the device is held goes out as a press and a
   // release of the synthetic pointer, since a lone release of a button the synthetic pointer never
