@@ -62,3 +62,8 @@ export async function listen<T>(eventName: string, handler: EventHandler<T>): Pr
     handlers.get(eventName)?.delete(entry);
   };
 }
+
+/** Drops every subscription; for tests, which load many pages into one module. */
+export function clearListenersForTests(): void {
+  handlers.clear();
+}
