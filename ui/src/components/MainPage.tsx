@@ -23,6 +23,16 @@ export function MainPage() {
     void useMacroStore.getState().init();
   }, []);
 
+  // The page is the whole application: the mouse's back and forward buttons must never navigate
+  // away from it (the browser acts on their release unless that is cancelled).
+  useEffect(() => {
+    const keepPage = (e: MouseEvent) => {
+      if (e.button === 3 || e.button === 4) e.preventDefault();
+    };
+    window.addEventListener('mouseup', keepPage);
+    return () => window.removeEventListener('mouseup', keepPage);
+  }, []);
+
   return (
     <div
       className="flex h-screen w-screen flex-col overflow-hidden bg-[#050505] font-sans text-[#ececec]"
