@@ -153,7 +153,7 @@ export function SequenceColumn(props: SequenceColumnProps) {
             <button
               type="button"
               tabIndex={-1}
-              className="cursor-pointer p-1 text-white/20 opacity-0 transition-colors group-hover:opacity-100 hover:text-red-400"
+              className="cursor-pointer p-1 text-xs leading-none text-white/20 opacity-0 transition-colors group-hover:opacity-100 hover:text-red-400"
               onClick={() => setActions(actions.filter((_, k) => k !== i))}
               data-testid="remove-action"
             >
