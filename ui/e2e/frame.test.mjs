@@ -19,6 +19,20 @@ describe('the first view and the frame', () => {
     assert.equal(await colour('MACROS'), 'rgb(255, 255, 255)');
     assert.notEqual(await colour('DASHBOARD'), 'rgb(255, 255, 255)');
     await shell.screenshot('01-first-view');
+    // The header moves the window, except its right group; the body neither selects nor scrolls.
+    const regions = await page.evaluate(() => {
+      const region = (e) => getComputedStyle(e).getPropertyValue('-webkit-app-region');
+      const header = document.querySelector('header');
+      return [region(header), region(header.lastElementChild), region(document.querySelector('nav'))];
+    });
+    assert.deepEqual(regions, ['drag', 'no-drag', 'no-drag']);
+    assert.deepEqual(
+      await page.evaluate(() => [getComputedStyle(document.body).userSelect, getComputedStyle(document.body).overflow]),
+      ['none', 'hidden'],
+    );
+    // The stop hint is a hint only.
+    await page.getByTestId('stop-hint').click();
+    assert.equal(await page.getByText('Нет сохраненных макросов').count(), 1);
     // Remounting is not possible from outside, but a second look shows one load and no save.
     await page.waitForTimeout(400);
     assert.deepEqual((await shell.calls()).map((c) => c.cmd), ['load_state']);
@@ -141,6 +155,7 @@ describe('the features page', () => {
     assert.equal(await switchEl.getAttribute('aria-checked'), 'false');
     await shell.releaseLoad();
     await page.waitForFunction(() => document.querySelector('[data-testid="snap-switch"] [role=switch]').ariaChecked === 'true');
+    await page.waitForTimeout(350);
     await shell.screenshot('10-features');
     await switchEl.click();
     assert.equal(await switchEl.getAttribute('aria-checked'), 'false');

@@ -27,7 +27,7 @@ export function DashboardPage() {
       <div className="max-w-3xl">
         <h1 className="mb-8 text-3xl font-extrabold tracking-tight">Dashboard</h1>
         <div className="grid grid-cols-2 gap-4">
-          <Card title="Macros" value={macros.length} note={`Назначено клавиш: ${boundCount}`} />
+          <Card title="Macros" value={macros.length} note={`С триггером: ${boundCount}`} />
           <Card title="Running" value={runningCount} note="Макросы, работающие сейчас" />
           <Card title="Snap-Mouse" value={snapTap ? 'ON' : 'OFF'} note="Переключается на странице FEATURES" />
           <Card title="Emergency stop" value="END" note="Клавиша End останавливает все макросы" />
