@@ -1,6 +1,6 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, loadedMacro } from './harness.mjs';
+import { launch, loadedMacro, screenshotDir } from './harness.mjs';
 
 let browser;
 before(async () => (browser = await launch()));
@@ -55,6 +55,8 @@ describe('the tools', () => {
   test('the mouse drawing appends each of its five buttons', async () => {
     const shell = await openWith();
     const { page } = shell;
+    await page.getByTestId('mouse-drawing').scrollIntoViewIfNeeded();
+    await page.getByTestId('mouse-drawing').screenshot({ path: `${screenshotDir}/11-mouse-drawing.png` });
     for (const id of ['mouse-left', 'mouse-right', 'mouse-middle', 'mouse-x1', 'mouse-x2']) await page.getByTestId(id).click();
     assert.deepEqual(
       (await shell.lastSaved())[0].actions.filter((a) => a.type === 'mouseDown').map((a) => a.button),

@@ -102,8 +102,10 @@ describe('importMacros', () => {
     expect(new Set([...ids, 'a']).size).toBe(4);
   });
 
-  it('gives a fresh id where the file holds one that is not text', () => {
-    expect(typeof one({ id: 12, actions: [] })[0].id).toBe('string');
+  it('gives a fresh id and the default name where the file holds values that are not text', () => {
+    const [m] = one({ id: 12, name: { text: 'x' }, actions: [] });
+    expect(typeof m.id).toBe('string');
+    expect(m.name).toBe('Импортированный макрос');
   });
 });
 

@@ -115,7 +115,8 @@ function convertMacro(candidate: unknown, takenIds: Set<string>): MacroDef | nul
 
   return {
     id,
-    name: present(c.name) ? (c.name as string) : 'Импортированный макрос',
+    // A name that is not text could not be drawn in the library (an object there ends the page).
+    name: present(c.name) && typeof c.name === 'string' ? c.name : 'Импортированный макрос',
     trigger: convertTrigger(c),
     mode: modeValue.toLowerCase(),
     actions,
