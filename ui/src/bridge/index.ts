@@ -67,3 +67,8 @@ export async function listen<T>(eventName: string, handler: EventHandler<T>): Pr
 export function clearListenersForTests(): void {
   handlers.clear();
 }
+
+/** How many handlers an event has; for tests. */
+export function listenerCountForTests(eventName: string): number {
+  return handlers.get(eventName)?.size ?? 0;
+}
