@@ -189,3 +189,33 @@ async function center(locator) {
   const b = await locator.boundingBox();
   return [b.x + b.width / 2, b.y + b.height / 2];
 }
+
+describe('layout', () => {
+  test('the frame, the library, the editor and the tools have their sizes', async () => {
+    const shell = await browser.open({ loadState: { macros: [loadedMacro('a', 'Alpha')], settings: { snapTap: false } } });
+    const { page } = shell;
+    await page.getByText('Alpha').click();
+    const box = async (selector) => {
+      const b = await page.locator(selector).first().boundingBox();
+      return [Math.round(b.width), Math.round(b.height)];
+    };
+    assert.equal((await box('header'))[1], 56);
+    assert.equal((await box('nav'))[0], 80);
+    assert.deepEqual(await box('[data-nav="MACROS"] > div'), [48, 48]);
+    assert.equal((await box('[data-testid="library"]'))[0], 288);
+    assert.equal((await box('[data-testid="sequence"]'))[0], 380);
+    assert.deepEqual(await box('[data-testid="mouse-drawing"]'), [220, 340]);
+    assert.equal((await box('[data-testid="add-keystroke"]'))[1], 128);
+    assert.equal((await box('[data-testid="name-field"]'))[0] >= 400, true);
+    const nameFont = await page.getByTestId('name-field').evaluate((e) => getComputedStyle(e).fontSize);
+    assert.equal(nameFont, '32px');
+    const selectionMark = await page.locator('[data-selected="true"] > div').first().boundingBox();
+    assert.deepEqual([selectionMark.width, selectionMark.height], [2, 24]);
+    await page.getByTestId('gear').click();
+    assert.deepEqual(await box('[role="switch"]'), [40, 20]);
+    const knob = await page.locator('[data-testid="snap-switch"] [role="switch"] > div').boundingBox();
+    const track = await page.locator('[data-testid="snap-switch"] [role="switch"]').boundingBox();
+    assert.deepEqual([knob.width, knob.x - track.x, knob.y - track.y], [12, 4, 4]);
+    await shell.close();
+  });
+});
