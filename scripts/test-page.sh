@@ -18,4 +18,4 @@ node scripts/check-build.mjs
 echo "--- unit tests"
 npx vitest run
 echo "--- end-to-end tests"
-node --test --test-concurrency=2 --test-reporter=spec e2e/
+node --test --test-concurrency=2 --test-timeout=180000 --test-reporter=spec e2e/
