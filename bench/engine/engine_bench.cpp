@@ -113,6 +113,28 @@ void bench_hook_costs(bool quick) {
   print("keyboard hook, first press (send + dispatcher wake-up)", stats_of(first), "ns");
 }
 
+// The same first press with nobody waiting on the channel: the hook's own part, without the
+// system call that wakes the dispatcher.
+void bench_first_press_without_waiter(bool quick) {
+  Machine machine;
+  auto ends = engine::make_input_channel();
+  auto state = std::make_shared<engine::EngineState>(machine.app(), std::move(ends.tx));
+  engine::ENGINE.set(state);
+  std::vector<double> first;
+  const int samples = quick ? 2000 : 20000;
+  const auto other = key(0x42);
+  for (int i = 0; i < samples; ++i) {
+    (void)engine::keyboard_hook_proc(0, kWmKeyUp, other);
+    const auto t0 = Clock::now();
+    (void)engine::keyboard_hook_proc(0, kWmKeyDown, other);
+    first.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+    while (ends.rx.try_receive()) {
+    }
+  }
+  print("keyboard hook, first press (send, no receiver waiting)", stats_of(first), "ns");
+  engine::ENGINE.reset_for_tests();
+}
+
 void bench_trigger_to_first_send(bool quick) {
   Machine machine;
   std::atomic<std::int64_t> first_send{0};
@@ -194,6 +216,7 @@ int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   std::printf("hardware threads: %u\n", std::thread::hardware_concurrency());
   bench_hook_costs(quick);
+  bench_first_press_without_waiter(quick);
   bench_trigger_to_first_send(quick);
   bench_dispatcher(quick);
   bench_precise_wait(quick);
