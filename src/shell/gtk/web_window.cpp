@@ -165,9 +165,10 @@ std::unique_ptr<WebWindow> create_web_window(GtkShell& shell, const WindowOption
   g_signal_connect(contents, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(on_page_call), data);
 
   WebKitSettings* settings = make_settings(shell);
+  // A related view takes its web process, context and automation state from the view it relates to.
   GObject* view_object = related
       ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", contents,
-                              "settings", settings, "is-controlled-by-automation", shell.options().automation, nullptr))
+                              "settings", settings, nullptr))
       : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context(), "user-content-manager", contents,
                               "settings", settings, "is-controlled-by-automation", shell.options().automation, nullptr));
   g_object_unref(settings);
