@@ -13,3 +13,7 @@ tests=(shell.test.mjs)
 # The program's own suite needs the page, the commands and the engine in the build.
 [ -x ../../build/default/src/app/quenloria-macros ] && [ -f ../../ui/dist/index.html ] && tests+=(program.test.mjs)
 node --test --test-concurrency=1 "${tests[@]}"
+
+# The Windows icon loader and resources, under Wine.
+cd ../..
+./scripts/test-windows-icon.sh
