@@ -62,7 +62,8 @@ export async function startDisplay() {
 export async function startProgram(display, { exe, automation = true, dataHome } = {}) {
   const home = dataHome ?? mkdtempSync(join(tmpdir(), "qm-data-"));
   const inspectorPort = await freePort();
-  const env = { ...process.env, DISPLAY: display.name, XDG_DATA_HOME: home, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` };
+  // No session bus on a bare X server: without NO_AT_BRIDGE GTK waits seconds for the accessibility bus.
+  const env = { ...process.env, NO_AT_BRIDGE: "1", DISPLAY: display.name, XDG_DATA_HOME: home, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` };
   const startedAt = Date.now();
   const program = child(exe, automation ? ["--automation"] : [], env);
   return { ...program, dataHome: home, inspectorPort, startedAt, removeData: () => rmSync(home, { recursive: true, force: true }) };

@@ -96,6 +96,8 @@ WebKitSettings* make_settings(const GtkShell& shell) {
   webkit_settings_set_enable_webaudio(settings, FALSE);
   webkit_settings_set_enable_webgl(settings, FALSE);
   webkit_settings_set_enable_media(settings, FALSE);
+  // Two small pages need no GPU; the GL set-up costs a web process tens of megabytes and seconds.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   (void)shell;
   return settings;
 }
