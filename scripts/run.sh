@@ -3,11 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+./scripts/build-page.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 exe=build/default/src/app/quenloria-macros
 if [ ! -x "$exe" ]; then
-  echo "Built the engine and its tests. The desktop program itself does not exist yet: the Linux shell that hosts the page is still to be written." >&2
+  echo "Built the libraries and their tests. The desktop program is not assembled yet: its Linux shell is built (tests/program/qm-shell-fixture shows it with a stand-in page), and the program itself waits for the engine's setup and the application core's commands." >&2
   exit 0
 fi
 exec "$exe"
