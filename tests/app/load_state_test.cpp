@@ -70,7 +70,9 @@ TEST_F(LoadState, MacroFileCases) {
     EXPECT_EQ(stored.macros.size(), c.macros);
     EXPECT_TRUE(stored.settings.snapTap);  // a bad macro file does not touch the settings
     EXPECT_EQ(fs::exists(folder.path() / "macros_corrupt.json"), c.copied);
-    if (c.copied) EXPECT_EQ(read_bytes(folder.path() / "macros_corrupt.json"), c.bytes);
+    if (c.copied) {
+      EXPECT_EQ(read_bytes(folder.path() / "macros_corrupt.json"), c.bytes);
+    }
     EXPECT_EQ(read_bytes(folder.path() / "macros.json"), c.bytes);  // left as it is
   }
 }

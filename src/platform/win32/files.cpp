@@ -53,6 +53,9 @@ bool write_all(HANDLE file, std::string_view text) {
   return true;
 }
 
+// MinGW declares this class only for a Windows version number that no other header uses.
+constexpr auto FILE_RENAME_INFO_EX_CLASS = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);  // FileRenameInfoEx
+
 // The retry for a rename that MoveFileExW refused with access denied (for example while another
 // program has the target open): rename by handle with POSIX semantics, replacing the target.
 bool rename_by_handle(const std::wstring& from, const std::wstring& to) {
@@ -66,7 +69,7 @@ bool rename_by_handle(const std::wstring& from, const std::wstring& to) {
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(name_bytes);
   std::memcpy(info->FileName, to.c_str(), name_bytes);
-  return SetFileInformationByHandle(source.get(), FileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
+  return SetFileInformationByHandle(source.get(), FILE_RENAME_INFO_EX_CLASS, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
 }  // namespace
