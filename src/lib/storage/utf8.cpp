@@ -1,6 +1,7 @@
 #include "lib/storage/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qm::app {
 
@@ -8,6 +9,15 @@ bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
+    // Stored files are nearly all ASCII: skip eight such bytes at a time.
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        p += 8;
+        continue;
+      }
+    }
     const std::uint8_t lead = *p;
     if (lead < 0x80) {
       ++p;
