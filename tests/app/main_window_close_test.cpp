@@ -48,7 +48,8 @@ TEST_F(MainWindowClose, WithoutAnEngineExitsAtOnce) {
 TEST_F(MainWindowClose, EndsTheProgramWithTheHudOpen) {
   start_engine();
   shell.call("toggle_hud", {{"show", true}});
-  EXPECT_THROW(shell.request_close("main") && (shell.pump(), true), ProcessExit);
+  ASSERT_TRUE(shell.request_close("main"));
+  EXPECT_THROW(shell.pump(), ProcessExit);
   EXPECT_EQ(shell.exit_code(), 0);
 }
 

@@ -153,6 +153,10 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
       {"\xC3", false},                    // cut off
       {"\x80", false},                    // lone continuation byte
       {"\xE2\x82", false},
+      {"eight by\xC3\xA9tes and more ascii", true},
+      {"12345678\xC3", false},           // cut off right after a run of ASCII
+      {"1234567\xC3\xA9", true},
+      {"abcdefgh12345678\xFF", false},
   };
   for (const auto& c : cases) {
     std::string hex;
