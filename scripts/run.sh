@@ -8,7 +8,8 @@ cmake --preset default >/dev/null
 cmake --build --preset default
 exe=build/default/src/app/quenloria-macros
 if [ ! -x "$exe" ]; then
-  echo "Built the libraries and their tests. The desktop program is not assembled yet: its Linux shell is built (tests/program/qm-shell-fixture shows it with a stand-in page), and the program itself waits for the engine's setup and the application core's commands." >&2
+  echo "The program was not built: its Linux shell needs GTK 3 and WebKitGTK 4.1 (scripts/install-deps.sh installs them)." >&2
+  exit 1
   exit 0
 fi
 exec "$exe"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/engine_operations.hpp"
-#include "lib/app_identifier.hpp"
+#include "config/app_identity.hpp"
 #include "lib/commands/invoke_handler.hpp"
 #include "lib/main_window_close.hpp"
 #include "shell/headless/headless_shell.hpp"
@@ -126,7 +126,7 @@ class AppTest : public ::testing::Test {
     return *engine_->macro_list.list;
   }
 
-  fs::path data_folder() const { return data_root / fs::path(app::APP_IDENTIFIER); }
+  fs::path data_folder() const { return data_root / fs::path(config::kIdentifier); }
   void make_data_folder() { fs::create_directories(data_folder()); }
 
   TempFolder temp;

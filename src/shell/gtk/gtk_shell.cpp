@@ -189,7 +189,7 @@ std::optional<MonitorInfo> GtkShell::current_monitor(std::string_view label) {
 
 void GtkShell::spawn(std::function<void()> task) {
   if (options_.spawn) return options_.spawn(std::move(task));
-  std::thread(std::move(task)).detach();
+  pool_.spawn(std::move(task));
 }
 
 void GtkShell::exit_process(int code) {

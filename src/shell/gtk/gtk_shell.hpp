@@ -12,6 +12,7 @@
 #include "shell/application.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/shell.hpp"
+#include "shell/task_pool.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
@@ -74,6 +75,8 @@ class GtkShell final : public Shell {
   WebKitWebContext* context_ = nullptr;
   // Every window by label. Main thread only; other threads reach it through main_.
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  // The command bodies run here, one task per call.
+  TaskPool pool_;
 };
 
 }  // namespace qm::shell::gtk
