@@ -10,6 +10,5 @@ exe=build/default/src/app/quenloria-macros
 if [ ! -x "$exe" ]; then
   echo "The program was not built: its Linux shell needs GTK 3 and WebKitGTK 4.1 (scripts/install-deps.sh installs them)." >&2
   exit 1
-  exit 0
 fi
 exec "$exe"
