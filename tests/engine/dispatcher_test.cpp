@@ -191,6 +191,21 @@ TEST_F(DispatcherTest, AMarkedLockEndsTheDispatcherWithoutStartingAnything) {
   EXPECT_TRUE(other->running_macros.map.empty());
 }
 
+TEST_F(DispatcherTest, AFatalErrorDuringAStartMarksTheMapSoStopAllChangesNothing) {
+  set_list({macro("m", key(65), "hold")});
+  auto other = engine::make_run_flag();
+  state->running_macros.map.emplace("other", other);
+  machine.shell.throw_on_emit(true);
+  EXPECT_THROW(dispatch_event(state, press(65)), std::runtime_error);
+  EXPECT_TRUE(state->running_macros.failure.is_set());
+  engine::stop_all_running(*state);
+  EXPECT_TRUE(other->load());
+  EXPECT_EQ(state->running_macros.map.size(), 2u);
+  // The dispatcher thread ends there; the rest goes on.
+  machine.shell.throw_on_emit(false);
+  EXPECT_EQ(dispatch_event(state, release(65)), DispatchOutcome::EndThread);
+}
+
 TEST_F(DispatcherTest, AStartHoldsTheMapMutexUntilThePlayerExists) {
   // The starter runs while the dispatcher holds the map's mutex: a stop-all made meanwhile must
   // wait for the start and then stop that macro too.

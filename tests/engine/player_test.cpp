@@ -190,6 +190,8 @@ TEST(MacroStatePayload, CompactWithEscapes) {
   EXPECT_EQ(engine::to_compact_json(MacroStatePayload{"a1", true}), R"({"id":"a1","running":true})");
   EXPECT_EQ(engine::to_compact_json(MacroStatePayload{"q\"b\\s/é\x01", false}),
             "{\"id\":\"q\\\"b\\\\s/é\\u0001\",\"running\":false}");
+  // Bytes that are not UTF-8 cannot come from the page; should they appear, they are replaced, not fatal.
+  EXPECT_EQ(engine::to_compact_json(MacroStatePayload{"a\xFF", true}), "{\"id\":\"a\xEF\xBF\xBD\",\"running\":true}");
 }
 
 // A macro that presses End on the desktop with the hooks running stops nothing.

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class RecordingShell final : public Shell {
 
   std::optional<std::string> emit(std::string_view event, std::string_view payload_json) override {
     std::lock_guard lock(mutex_);
+    if (throw_on_emit_) throw std::runtime_error("the shell broke down");
     if (fail_emits_) return std::string("emit refused");
     emitted_.push_back({std::string(event), std::string(payload_json)});
     // Notified under the lock: once a waiter sees the event, the emitter is done with this object.
@@ -83,6 +85,11 @@ class RecordingShell final : public Shell {
     const auto found = listeners_.find(label);
     return found == listeners_.end() ? 0 : found->second.size();
   }
+  // Makes every emit throw: a fatal error on the emitting thread.
+  void throw_on_emit(bool fail) {
+    std::lock_guard lock(mutex_);
+    throw_on_emit_ = fail;
+  }
   void fail_emits(bool fail) {
     std::lock_guard lock(mutex_);
     fail_emits_ = fail;
@@ -126,6 +133,7 @@ class RecordingShell final : public Shell {
   std::set<std::string> windows_;
   std::map<std::string, std::vector<std::function<void(const WindowEvent&)>>> listeners_;
   bool fail_emits_ = false;
+  bool throw_on_emit_ = false;
 };
 
 }  // namespace qm::shell::sim
