@@ -42,9 +42,9 @@ function child(command, args, env) {
   return { proc, out, exited, pid: proc.pid, kill: () => proc.exitCode === null && proc.kill("SIGTERM") };
 }
 
-// A virtual screen of 1920 x 1080 on the first free display from :61 to :69.
+// A virtual screen of 1920 x 1080 on the first free display from :91 to :99.
 export async function startDisplay() {
-  for (let n = 61; n <= 69; n++) {
+  for (let n = 91; n <= 99; n++) {
     if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
     const xvfb = child("Xvfb", [`:${n}`, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], process.env);
     try {
@@ -55,7 +55,7 @@ export async function startDisplay() {
     }
     xvfb.kill();
   }
-  throw new Error("no free display among :61 to :69");
+  throw new Error("no free display among :91 to :99");
 }
 
 // Starts an executable on the display with an empty data folder of its own.
