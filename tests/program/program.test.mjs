@@ -85,6 +85,44 @@ describe("the page's controls write the data folder", () => {
   });
 });
 
+describe("the frameless window", () => {
+  // A point of an element in screen coordinates, and which marked area the page has there.
+  async function pointOf(selector, window) {
+    const at = await driver.executeScript(`
+      const r = document.querySelector(arguments[0]).getBoundingClientRect();
+      const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);
+      const marked = document.elementFromPoint(x, y).closest(".drag-region, .no-drag");
+      return { x, y, marked: marked && marked.className.includes("drag-region") ? "drag" : "no-drag" };`, selector);
+    return { x: window.x + at.x, y: window.y + at.y, marked: at.marked };
+  }
+  async function drag(from, dx, dy) {
+    xdotool(display, "mousemove", String(from.x), String(from.y));
+    xdotool(display, "mousedown", "1");
+    await sleep(300);  // the press reaches the page, which asks the shell to move the window
+    for (let i = 1; i <= 4; i++) {
+      xdotool(display, "mousemove", String(from.x + (dx * i) / 4), String(from.y + (dy * i) / 4));
+      await sleep(50);
+    }
+    xdotool(display, "mouseup", "1");
+    await sleep(300);
+  }
+
+  test("dragging the header moves the window; a control in the header keeps its click", async () => {
+    const [before] = xWindows(display, "Quenloria Macros");
+    const header = await pointOf("header", before);
+    assert.equal(header.marked, "drag");
+    await drag(header, 100, 60);
+    const [moved] = xWindows(display, "Quenloria Macros");
+    assert.deepEqual([moved.x - before.x, moved.y - before.y], [100, 60]);
+
+    const gear = await pointOf('[data-testid="gear"]', moved);
+    assert.equal(gear.marked, "no-drag");
+    await drag(gear, 100, 60);
+    const [still] = xWindows(display, "Quenloria Macros");
+    assert.deepEqual([still.x, still.y], [moved.x, moved.y]);
+  });
+});
+
 describe("the HUD", () => {
   test("toggle_hud opens the 200 x 100 window at (width / scale - 220, 20): clicks pass through, it shows cps in Inter", async () => {
     assert.deepEqual(await invoke(driver, "toggle_hud", { show: true }), { answer: "null" });
