@@ -121,6 +121,22 @@ describe("the frameless window", () => {
     const [still] = xWindows(display, "Quenloria Macros");
     assert.deepEqual([still.x, still.y], [moved.x, moved.y]);
   });
+
+  test("keyboard and wheel zoom shortcuts reach the page and leave it at its size", async () => {
+    const [window] = xWindows(display, "Quenloria Macros");
+    xdotool(display, "mousemove", String(window.x + 40), String(window.y + 600));  // the rail, below its items
+    xdotool(display, "click", "1");
+    await driver.executeScript(`window.__seen = [];
+      addEventListener("keydown", (e) => e.ctrlKey && __seen.push(e.key), true);
+      addEventListener("wheel", (e) => e.ctrlKey && __seen.push("wheel"), true);`);
+    for (const key of ["ctrl+plus", "ctrl+equal", "ctrl+minus", "ctrl+0"]) xdotool(display, "key", key);
+    xdotool(display, "keydown", "ctrl");
+    for (const button of ["4", "4", "5"]) xdotool(display, "click", button);
+    xdotool(display, "keyup", "ctrl");
+    await waitFor("the shortcuts to reach the page",
+      () => driver.executeScript("return __seen.filter((k) => k === 'wheel').length === 3"));
+    assert.deepEqual(await driver.executeScript("return [innerWidth, innerHeight, devicePixelRatio]"), [1100, 720, 1]);
+  });
 });
 
 describe("the HUD", () => {
