@@ -82,6 +82,7 @@ describe("the page's controls write the data folder", () => {
     await click("snap-switch");
     await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": false\n}');
     assert.deepEqual(readdirSync(dataFolder).sort(), ["macros.json", "settings.json"], "no temporary file stays");
+    assert.deepEqual(readdirSync(program.dataHome), ["com.quenloria.macros"], "the web views store nothing of their own");
   });
 });
 
