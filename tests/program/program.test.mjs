@@ -97,9 +97,11 @@ describe("the frameless window", () => {
     return { x: window.x + at.x, y: window.y + at.y, marked: at.marked };
   }
   async function drag(from, dx, dy) {
+    await driver.executeScript("window.__pressed = false; addEventListener('mousedown', () => { __pressed = true; }, { capture: true, once: true })");
     xdotool(display, "mousemove", String(from.x), String(from.y));
     xdotool(display, "mousedown", "1");
-    await sleep(300);  // the press reaches the page, which asks the shell to move the window
+    // The page's request to move reaches the program before this answer, which comes the same way.
+    await waitFor("the press to reach the page", () => driver.executeScript("return __pressed"));
     for (let i = 1; i <= 4; i++) {
       xdotool(display, "mousemove", String(from.x + (dx * i) / 4), String(from.y + (dy * i) / 4));
       await sleep(50);
