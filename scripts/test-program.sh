@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The real program and its shell under Xvfb, driven through WebKitWebDriver (tests/program).
+# The page is built first, so that the program embeds the real ui/dist.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build-page.sh
@@ -9,10 +10,8 @@ cd tests/program
 if [ ! -d node_modules ] || [ package-lock.json -nt node_modules ]; then
   npm ci --no-audit --no-fund
 fi
-tests=(shell.test.mjs)
-# The program's own suite needs the page, the commands and the engine in the build.
-[ -x ../../build/default/src/app/quenloria-macros ] && [ -f ../../ui/dist/index.html ] && tests+=(program.test.mjs)
-node --test --test-concurrency=1 "${tests[@]}"
+# The shell under its stand-in page, then the real program with the real page.
+node --test --test-concurrency=1 shell.test.mjs program.test.mjs
 
 # The Windows icon loader and resources, under Wine.
 cd ../..

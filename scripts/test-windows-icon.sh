@@ -8,10 +8,10 @@ cmake --build --preset windows -j4 --target window_icon_tests
 exe=$(pwd)/build/windows/tests/config/window_icon_tests.exe
 
 display=
-for n in 61 62 63 64 65 66 67 68 69; do
+for n in 91 92 93 94 95 96 97 98 99; do
   if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
 done
-[ -n "$display" ] || { echo "no free display among :61 to :69" >&2; exit 1; }
+[ -n "$display" ] || { echo "no free display among :91 to :99" >&2; exit 1; }
 prefix=$(mktemp -d)
 Xvfb :$display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!

@@ -42,9 +42,9 @@ function child(command, args, env) {
   return { proc, out, exited, pid: proc.pid, kill: () => proc.exitCode === null && proc.kill("SIGTERM") };
 }
 
-// A virtual screen of 1920 x 1080 on the first free display from :61 to :69.
+// A virtual screen of 1920 x 1080 on the first free display from :91 to :99.
 export async function startDisplay() {
-  for (let n = 61; n <= 69; n++) {
+  for (let n = 91; n <= 99; n++) {
     if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
     const xvfb = child("Xvfb", [`:${n}`, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], process.env);
     try {
@@ -55,15 +55,17 @@ export async function startDisplay() {
     }
     xvfb.kill();
   }
-  throw new Error("no free display among :61 to :69");
+  throw new Error("no free display among :91 to :99");
 }
 
-// Starts an executable on the display with an empty data folder of its own.
-export async function startProgram(display, { exe, automation = true, dataHome } = {}) {
+// Starts an executable on the display with an empty data folder of its own. `env` adds to the
+// environment, or removes a variable given as null.
+export async function startProgram(display, { exe, automation = true, dataHome, env: extra = {} } = {}) {
   const home = dataHome ?? mkdtempSync(join(tmpdir(), "qm-data-"));
   const inspectorPort = await freePort();
   // No session bus on a bare X server: without NO_AT_BRIDGE GTK waits seconds for the accessibility bus.
-  const env = { ...process.env, NO_AT_BRIDGE: "1", DISPLAY: display.name, XDG_DATA_HOME: home, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` };
+  const env = { ...process.env, NO_AT_BRIDGE: "1", DISPLAY: display.name, XDG_DATA_HOME: home, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`, ...extra };
+  for (const [name, value] of Object.entries(extra)) if (value === null) delete env[name];
   const startedAt = Date.now();
   const program = child(exe, automation ? ["--automation"] : [], env);
   return { ...program, dataHome: home, inspectorPort, startedAt, removeData: () => rmSync(home, { recursive: true, force: true }) };

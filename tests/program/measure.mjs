@@ -1,18 +1,22 @@
 // Figures of the real windows: the time from the program's start to the first load of the main
 // page, and the memory of the whole process tree (PSS), with and without the HUD.
-//   node measure.mjs [executable] [runs]
+//   node measure.mjs [executable] [runs] [--at-bridge]
+// --at-bridge starts the program without NO_AT_BRIDGE=1, as a user's desktop would (on a bare X
+// server GTK then looks for an accessibility bus that is not there).
 // Prints one line per run and the medians.
 import { join } from "node:path";
 import { attachDriver, buildDir, invoke, sleep, startDisplay, startProgram, treePss, waitFor } from "./harness.mjs";
 
-const exe = process.argv[2] ?? join(buildDir, "src/app/quenloria-macros");
-const runs = Number(process.argv[3] ?? 5);
+const args = process.argv.slice(2).filter((a) => !a.startsWith("--"));
+const exe = args[0] ?? join(buildDir, "src/app/quenloria-macros");
+const runs = Number(args[1] ?? 5);
+const env = process.argv.includes("--at-bridge") ? { NO_AT_BRIDGE: null } : {};
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const display = await startDisplay();
 const rows = [];
 try {
   for (let i = 0; i < runs; i++) {
-    const program = await startProgram(display, { exe });
+    const program = await startProgram(display, { exe, env });
     const session = await attachDriver(program);
     const loadedAt = await waitFor("the first load", () => session.driver.executeScript(`
       const nav = performance.getEntriesByType("navigation")[0];

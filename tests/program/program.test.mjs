@@ -1,16 +1,28 @@
-// The real program end to end: its page, its commands and its engine, in the real windows.
+// The real program end to end: its page, its commands and its engine, in the real windows, driven
+// through the page's own controls where a user would use them.
 // scripts/test-program.sh runs this suite once the program and the built page are in the build.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, existsSync } from "node:fs";
+import { readFileSync, readdirSync, statSync, existsSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
+import { By } from "selenium-webdriver";
 import {
-  attachDriver, buildDir, invoke, screenshot, sleep, startDisplay, startProgram, waitFor, xWindows,
+  attachDriver, buildDir, invoke, screenshot, sleep, startDisplay, startProgram, waitFor, xWindows, xdotool,
 } from "./harness.mjs";
 
 const exe = join(buildDir, "src/app/quenloria-macros");
-let display, program, session, driver, dataFolder;
+let display, program, session, driver, dataFolder, mainHandle;
+
+const click = (testId) => driver.findElement(By.css(`[data-testid="${testId}"]`)).click();
+const shot = (name) => screenshot(display, join(tmpdir(), `qm-program-${name}.png`));
+
+// The file once it holds what is expected; the time it was last written, in ms since the epoch.
+async function fileWhen(file, expected) {
+  await waitFor(`${file} to hold ${JSON.stringify(expected)}`,
+    () => existsSync(file) && readFileSync(file, "utf8") === expected, 5000);
+  return statSync(file).mtimeMs;
+}
 
 before(async () => {
   display = await startDisplay();
@@ -18,7 +30,9 @@ before(async () => {
   dataFolder = join(program.dataHome, "com.quenloria.macros");
   session = await attachDriver(program);
   driver = session.driver;
-  await waitFor("the main page", () => driver.executeScript("return document.readyState === 'complete' && !!document.getElementById('root')?.childElementCount"));
+  mainHandle = await driver.getWindowHandle();
+  await waitFor("the main page", () => driver.executeScript(
+    "return document.readyState === 'complete' && !!document.querySelector('[data-testid=library]')"));
 });
 
 after(async () => {
@@ -30,40 +44,151 @@ after(async () => {
 });
 
 describe("start with an empty data folder", () => {
-  test("the main page loads and load_state answers with no macros and the default settings", async () => {
-    screenshot(display, join(tmpdir(), "qm-program-main.png"));
-    const { answer } = await invoke(driver, "load_state");
-    assert.deepEqual(JSON.parse(answer), { macros: [], settings: { snapTap: false } });
+  test("the main page loads from the program's own address and load_state answers with nothing stored", async () => {
+    shot("main");
+    assert.equal(await driver.getCurrentUrl(), "quenloria://app/index.html");
+    assert.equal(await driver.getTitle(), "Quenloria Macros");
+    assert.deepEqual(await invoke(driver, "load_state"), { answer: '{"macros":[],"settings":{"snapTap":false}}' });
+    assert.deepEqual(await driver.findElement(By.css('[data-testid="placeholder"]')).isDisplayed(), true);
   });
 });
 
-describe("storage", () => {
-  test("save_macros writes macros.json in the pretty layout that load_state reads back", async () => {
-    const macros = [{ id: "m1", name: "Ünï \"q\"", trigger: { kind: "key", code: 112 }, mode: "toggle",
-      actions: [{ type: "keyDown", vk: 65 }, { type: "delay", ms: 50 }, { type: "keyUp", vk: 65 }] }];
-    assert.deepEqual(await invoke(driver, "save_macros", { macros }), { answer: "null" });
+describe("the page's controls write the data folder", () => {
+  test("the '+' button and '+ Insert Delay' save macros.json 300 ms after the last change, byte for byte", async () => {
+    const clickedAt = Date.now();
+    await click("add-macro");
+    assert.equal(await driver.executeScript(
+      "return document.querySelectorAll('[data-testid=macro-row][data-selected=true]').length"), 1, "the new macro is selected");
     const file = join(dataFolder, "macros.json");
-    await waitFor("macros.json", () => existsSync(file));
-    const stored = JSON.parse((await invoke(driver, "load_state")).answer).macros;
-    assert.equal(readFileSync(file, "utf8"), JSON.stringify(stored, null, 2));
-    assert.equal(stored[0].name, "Ünï \"q\"");
+    await waitFor("macros.json", () => existsSync(file), 5000);
+    // The page makes the id; everything else is known.
+    const { id } = JSON.parse(readFileSync(file, "utf8"))[0];
+    const expected = (actions) => JSON.stringify([{ id, name: "Новый макрос", trigger: null, mode: "hold", actions }], null, 2);
+    const writtenAt = await fileWhen(file, expected([]));
+    // File times are coarse (a clock tick); the page waits out 300 ms before it saves.
+    assert.ok(writtenAt >= clickedAt + 300 - 10, `written ${writtenAt - clickedAt} ms after the click`);
+
+    await click("insert-delay");
+    await fileWhen(file, expected([{ type: "delay", vk: null, button: null, ms: 20 }]));
+    shot("editor");
   });
 
-  test("set_snap_tap writes settings.json", async () => {
-    assert.deepEqual(await invoke(driver, "set_snap_tap", { on: true }), { answer: "null" });
-    assert.equal(readFileSync(join(dataFolder, "settings.json"), "utf8"), '{\n  "snapTap": true\n}');
+  test("the snap switch on the features page writes settings.json", async () => {
+    await click("gear");
+    await waitFor("the features page", () => driver.executeScript("return !!document.querySelector('[data-testid=snap-switch]')"));
+    await click("snap-switch");
+    await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": true\n}');
+    shot("features");
+    await click("snap-switch");
+    await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": false\n}');
+    assert.deepEqual(readdirSync(dataFolder).sort(), ["macros.json", "settings.json"], "no temporary file stays");
+    assert.deepEqual(readdirSync(program.dataHome), ["com.quenloria.macros"], "the web views store nothing of their own");
+  });
+});
+
+describe("the frameless window", () => {
+  // A point of an element in screen coordinates, and which marked area the page has there.
+  async function pointOf(selector, window) {
+    const at = await driver.executeScript(`
+      const r = document.querySelector(arguments[0]).getBoundingClientRect();
+      const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);
+      const marked = document.elementFromPoint(x, y).closest(".drag-region, .no-drag");
+      return { x, y, marked: marked && marked.className.includes("drag-region") ? "drag" : "no-drag" };`, selector);
+    return { x: window.x + at.x, y: window.y + at.y, marked: at.marked };
+  }
+  async function drag(from, dx, dy) {
+    await driver.executeScript("window.__pressed = false; addEventListener('mousedown', () => { __pressed = true; }, { capture: true, once: true })");
+    xdotool(display, "mousemove", String(from.x), String(from.y));
+    xdotool(display, "mousedown", "1");
+    // The page's request to move reaches the program before this answer, which comes the same way.
+    await waitFor("the press to reach the page", () => driver.executeScript("return __pressed"));
+    for (let i = 1; i <= 4; i++) {
+      xdotool(display, "mousemove", String(from.x + (dx * i) / 4), String(from.y + (dy * i) / 4));
+      await sleep(50);
+    }
+    xdotool(display, "mouseup", "1");
+    await sleep(300);
+  }
+
+  test("dragging the header moves the window; a control in the header keeps its click", async () => {
+    const [before] = xWindows(display, "Quenloria Macros");
+    const header = await pointOf("header", before);
+    assert.equal(header.marked, "drag");
+    await drag(header, 100, 60);
+    const [moved] = xWindows(display, "Quenloria Macros");
+    assert.deepEqual([moved.x - before.x, moved.y - before.y], [100, 60]);
+
+    const gear = await pointOf('[data-testid="gear"]', moved);
+    assert.equal(gear.marked, "no-drag");
+    await drag(gear, 100, 60);
+    const [still] = xWindows(display, "Quenloria Macros");
+    assert.deepEqual([still.x, still.y], [moved.x, moved.y]);
+  });
+
+  test("keyboard and wheel zoom shortcuts reach the page and leave it at its size", async () => {
+    const [window] = xWindows(display, "Quenloria Macros");
+    xdotool(display, "mousemove", String(window.x + 40), String(window.y + 600));  // the rail, below its items
+    xdotool(display, "click", "1");
+    await driver.executeScript(`window.__seen = [];
+      addEventListener("keydown", (e) => e.ctrlKey && __seen.push(e.key), true);
+      addEventListener("wheel", (e) => e.ctrlKey && __seen.push("wheel"), true);`);
+    for (const key of ["ctrl+plus", "ctrl+equal", "ctrl+minus", "ctrl+0"]) xdotool(display, "key", key);
+    xdotool(display, "keydown", "ctrl");
+    for (const button of ["4", "4", "5"]) xdotool(display, "click", button);
+    xdotool(display, "keyup", "ctrl");
+    await waitFor("the shortcuts to reach the page",
+      () => driver.executeScript("return __seen.filter((k) => k === 'wheel').length === 3"));
+    assert.deepEqual(await driver.executeScript("return [innerWidth, innerHeight, devicePixelRatio]"), [1100, 720, 1]);
   });
 });
 
 describe("the HUD", () => {
-  test("toggle_hud opens the 200 x 100 window at (width / scale - 220, 20)", async () => {
+  test("toggle_hud opens the 200 x 100 window at (width / scale - 220, 20): clicks pass through, it shows cps in Inter", async () => {
     assert.deepEqual(await invoke(driver, "toggle_hud", { show: true }), { answer: "null" });
     const hud = await waitFor("the HUD", () => xWindows(display, "HUD").find((w) => w.x === 1700));
     assert.deepEqual([hud.x, hud.y, hud.width, hud.height], [1700, 20, 200, 100]);
-    await sleep(500);
+
+    // The pointer over the HUD is over whatever lies below it, here the root window.
+    xdotool(display, "mousemove", "1800", "70");
+    assert.notEqual(/WINDOW=(\d+)/.exec(xdotool(display, "getmouselocation", "--shell"))[1], hud.id);
+
+    const hudHandle = await waitFor("the HUD's page in the session",
+      async () => (await driver.getAllWindowHandles()).find((h) => h !== mainHandle));
+    await driver.switchTo().window(hudHandle);
+    try {
+      await waitFor("the HUD page", () => driver.executeScript("return !!document.querySelector('[data-testid=hud-l]')"));
+      assert.equal(await driver.executeScript("return document.documentElement.className"), "hud");
+      await driver.executeScript(`
+        const shell = window.__QM_SHELL__, page = shell.dispatch;
+        window.__cps = [];
+        shell.dispatch = (name, payload) => { if (name === "cps") window.__cps.push(payload); return page(name, payload); };`);
+      // The meter reports every 50 ms while the HUD is shown.
+      const reports = await waitFor("three cps events", () => driver.executeScript("return window.__cps.length >= 3 && window.__cps"));
+      assert.equal(reports[0], '{"l":0,"r":0}');
+      assert.equal(await driver.findElement(By.css('[data-testid="hud-l"]')).getText(), "LMB: 0");
+
+      // The fonts come from the program's own scheme, fetched in CORS mode as every font is.
+      const faces = await driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        document.fonts.load("700 16px Inter", "LMB: 0").then(
+          (faces) => document.fonts.ready.then(() => done({ faces: faces.map((f) => f.status), check: document.fonts.check("700 16px Inter") })),
+          (error) => done({ error: String(error) }));`);
+      assert.deepEqual(faces, { faces: ["loaded"], check: true });
+      const latin700 = await driver.executeScript(`return [...document.fonts]
+        .filter((f) => f.family.replace(/"/g, "") === "Inter" && f.weight === "700" && f.unicodeRange.toUpperCase().startsWith("U+0-FF,"))
+        .map((f) => f.status)`);
+      assert.deepEqual(latin700, ["loaded"]);
+      assert.match(await driver.executeScript(
+        "return getComputedStyle(document.querySelector('[data-testid=hud-l]')).fontFamily"), /^Inter,/);
+    } finally {
+      await driver.switchTo().window(mainHandle);
+    }
+    await sleep(300);  // the face swapped in
     screenshot(display, join(tmpdir(), "qm-program-hud.png"));
+
     assert.deepEqual(await invoke(driver, "toggle_hud", { show: false }), { answer: "null" });
     await waitFor("the HUD to close", () => xWindows(display, "HUD").length === 0);
+    assert.equal(program.proc.exitCode, null, "closing the HUD leaves the program running");
   });
 });
 
@@ -72,6 +197,7 @@ describe("the process", () => {
     await driver.executeScript("window.__marker = 1; location.href = 'https://example.com/'");
     await sleep(500);
     assert.equal(await driver.executeScript("return window.__marker"), 1);
+    assert.equal(await driver.getCurrentUrl(), "quenloria://app/index.html");
   });
 
   test("a second start ends with exit code 0 and the first keeps running", async () => {
@@ -81,13 +207,17 @@ describe("the process", () => {
     second.removeData();
     assert.equal(code, 0);
     assert.equal(program.proc.exitCode, null);
+    assert.equal(xWindows(display, "Quenloria Macros").length, 1);
   });
 
-  test("closing main ends the process with exit code 0 after about 300 ms", async () => {
+  test("closing main while the HUD is open ends the process with exit code 0 after about 300 ms", async () => {
+    assert.deepEqual(await invoke(driver, "toggle_hud", { show: true }), { answer: "null" });
+    await waitFor("the HUD", () => xWindows(display, "HUD").length === 1);
     const closing = Date.now();
     await driver.close().catch(() => {});
     const code = await Promise.race([program.exited, sleep(10000).then(() => "still running")]);
     assert.equal(code, 0);
     assert.ok(Date.now() - closing >= 300);
+    assert.equal(xWindows(display, "HUD").length + xWindows(display, "Quenloria Macros").length, 0);
   });
 });

@@ -84,7 +84,9 @@ void GtkShell::run() {
     }
   }
 
-  context_ = webkit_web_context_new();
+  // The pages keep nothing (no cookies, storage or cache worth a disk): an ephemeral context writes
+  // no WebKit folders beside the program's own data folder and opens no databases at start.
+  context_ = webkit_web_context_new_ephemeral();
   // One document, shown twice: nothing to gain from caching pages or prefetching.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_app_scheme(context_, config_.assets);

@@ -62,6 +62,17 @@ std::string page_prelude_script(std::string_view label) {
     },
   };
   Object.defineProperty(window, "__QM_SHELL__", { value: shell, enumerable: false, configurable: false, writable: false });
+  const drag = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.)JS";
+  script += kDragHandler;
+  script += R"JS(;
+  if (drag) {
+    // The nearest marked ancestor decides, so a control inside the region keeps its clicks.
+    window.addEventListener("mousedown", (e) => {
+      if (e.button !== 0 || !(e.target instanceof Element)) return;
+      const marked = e.target.closest(".drag-region, .no-drag");
+      if (marked && marked.classList.contains("drag-region")) drag.postMessage("move");
+    }, true);
+  }
 })();
 )JS";
   return script;

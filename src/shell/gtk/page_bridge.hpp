@@ -26,6 +26,11 @@ std::optional<std::string> app_asset_path(std::string_view uri);
 // The name of the message handler that carries page calls.
 inline constexpr std::string_view kCallHandler = "qm";
 
+// The name of the message handler by which a page asks to move its window: the page marks the
+// area that drags a frameless window with the class "drag-region" and takes parts of it out with
+// "no-drag", as a title bar; a left press there hands the move to the window system.
+inline constexpr std::string_view kDragHandler = "qmDrag";
+
 // Run at the start of every document, before the page's own scripts: publishes
 // window.__QM_SHELL__ = { label, invoke(cmd, argsJson), listen(event, handler), dispatch(event, payloadJson) }.
 std::string page_prelude_script(std::string_view label);

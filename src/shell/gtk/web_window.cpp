@@ -85,6 +85,21 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMe
   return TRUE;
 }
 
+void on_drag_request(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+  // The request comes after the press has travelled through the web process: move only while the
+  // left button is still down, or a quick click would leave the window following the pointer.
+  GtkWidget* widget = GTK_WIDGET(self(data).window);
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  if (!surface) return;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  GdkModifierType state{};
+  gdk_device_get_state(pointer, surface, nullptr, &state);
+  if (!(state & GDK_BUTTON1_MASK)) return;
+  gint x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(self(data).window, 1, x, y, GDK_CURRENT_TIME);
+}
+
 WebKitSettings* make_settings(const GtkShell& shell) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -165,6 +180,9 @@ std::unique_ptr<WebWindow> create_web_window(GtkShell& shell, const WindowOption
   const std::string handler(kCallHandler);
   webkit_user_content_manager_register_script_message_handler_with_reply(contents, handler.c_str(), nullptr);
   g_signal_connect(contents, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(on_page_call), data);
+  const std::string drag(kDragHandler);
+  webkit_user_content_manager_register_script_message_handler(contents, drag.c_str());
+  g_signal_connect(contents, ("script-message-received::" + drag).c_str(), G_CALLBACK(on_drag_request), data);
 
   WebKitSettings* settings = make_settings(shell);
   // A related view takes its web process, context and automation state from the view it relates to.
