@@ -1,0 +1,151 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "lib/model/macro_json.hpp"
+
+namespace qm::model {
+namespace {
+
+constexpr auto kNone = std::nullopt;
+
+// A list that touches every member, both trigger kinds, absent and present numbers, an empty
+// step list and texts that need escapes.
+MacroList rich_list() {
+  return {
+      MacroDef{"m-1", "Spam \"E\"\n", Trigger{"key", 70}, "toggle",
+               {Action{"keyDown", 69U, kNone, kNone}, Action{"delay", kNone, kNone, 20U},
+                Action{"keyUp", 69U, kNone, kNone}, Action{"keyDown", 65U, kNone, 5U}}},
+      MacroDef{"", "", kNone, "", {}},
+      MacroDef{"m\\2", "é😀/\x7f\x1b\x01\x1f\b\f\r\t", Trigger{"mouse", 5}, "TOGGLE",
+               {Action{"mouseDown", kNone, 1U, kNone}, Action{"mouseUp", kNone, 1U, kNone},
+                Action{"jump", 0U, 4294967295U, 0U}}},
+  };
+}
+
+TEST(EncodePretty, WritesTheFileLayoutByteForByte) {
+  EXPECT_EQ(encode_macro_list_pretty({}), "[]");
+  EXPECT_EQ(encode_settings_pretty(AppSettings{true}), "{\n  \"snapTap\": true\n}");
+  EXPECT_EQ(encode_settings_pretty(AppSettings{true}).size(), 21U);
+  EXPECT_EQ(encode_settings_pretty(AppSettings{false}).size(), 22U);
+  EXPECT_EQ(encode_macro_list_pretty({MacroDef{"a", "b", kNone, "hold", {}}}),
+            "[\n"
+            "  {\n"
+            "    \"id\": \"a\",\n"
+            "    \"name\": \"b\",\n"
+            "    \"trigger\": null,\n"
+            "    \"mode\": \"hold\",\n"
+            "    \"actions\": []\n"
+            "  }\n"
+            "]");
+  EXPECT_EQ(encode_macro_list_pretty({MacroDef{"a", "b", Trigger{"key", 70}, "toggle",
+                                               {Action{"delay", kNone, kNone, 20U}}}}),
+            "[\n"
+            "  {\n"
+            "    \"id\": \"a\",\n"
+            "    \"name\": \"b\",\n"
+            "    \"trigger\": {\n"
+            "      \"kind\": \"key\",\n"
+            "      \"code\": 70\n"
+            "    },\n"
+            "    \"mode\": \"toggle\",\n"
+            "    \"actions\": [\n"
+            "      {\n"
+            "        \"type\": \"delay\",\n"
+            "        \"vk\": null,\n"
+            "        \"button\": null,\n"
+            "        \"ms\": 20\n"
+            "      }\n"
+            "    ]\n"
+            "  }\n"
+            "]");
+}
+
+TEST(EncodeCompact, WritesNoWhitespaceAndEveryMember) {
+  EXPECT_EQ(encode_macro_list_compact({}), "[]");
+  EXPECT_EQ(encode_settings_compact(AppSettings{false}), R"({"snapTap":false})");
+  EXPECT_EQ(encode_macro_list_compact({MacroDef{"a", "b", kNone, "hold", {Action{"delay", kNone, kNone, 20U}}}}),
+            R"([{"id":"a","name":"b","trigger":null,"mode":"hold","actions":[{"type":"delay","vk":null,"button":null,"ms":20}]}])");
+}
+
+TEST(JsonString, EscapesOnlyQuoteBackslashAndControls) {
+  const struct {
+    std::string_view text;
+    std::string_view written;
+  } cases[] = {
+      {"", R"("")"},
+      {"plain", R"("plain")"},
+      {"\"\\", R"("\"\\")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {std::string_view("\x00\x01\x1b\x1f", 4), R"("\u0000\u0001\u001b\u001f")"},
+      {"/\x7f é😀", "\"/\x7f é😀\""},
+      // Invalid UTF-8 never reaches a file as such; each broken sequence becomes U+FFFD.
+      {"a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"\xe2\x82", "\"\xEF\xBF\xBD\""},
+      {"\xc0\xaf", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xed\xa0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(json_string(c.text), c.written) << c.written;
+}
+
+TEST(Encode, DirectWriterMatchesTheLibraryDumpOfTheSameValue) {
+  const MacroList list = rich_list();
+  EXPECT_EQ(encode_macro_list_pretty(list), encode_pretty(to_json(list)));
+  EXPECT_EQ(encode_macro_list_compact(list), encode_compact(to_json(list)));
+  for (const bool snap_tap : {false, true}) {
+    EXPECT_EQ(encode_settings_pretty(AppSettings{snap_tap}), encode_pretty(to_json(AppSettings{snap_tap})));
+    EXPECT_EQ(encode_settings_compact(AppSettings{snap_tap}), encode_compact(to_json(AppSettings{snap_tap})));
+  }
+  EXPECT_EQ(encode_pretty(nlohmann::ordered_json::array()), "[]");
+  // A payload with a text that is not UTF-8 is still written rather than thrown on.
+  EXPECT_EQ(encode_compact(nlohmann::ordered_json{{"id", "\xff"}, {"running", true}}),
+            "{\"id\":\"\xEF\xBF\xBD\",\"running\":true}");
+}
+
+TEST(Encode, PrettyTextUsesLineFeedsOnlyAndEndsAtTheBracket) {
+  const std::string text = encode_macro_list_pretty(rich_list());
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_EQ(text.back(), ']');
+}
+
+TEST(RoundTrip, DecodeOfAnEncodingGivesTheRecordsBackAndTheSameBytesAgain) {
+  const MacroList list = rich_list();
+  for (const std::string& text : {encode_macro_list_pretty(list), encode_macro_list_compact(list)}) {
+    const auto decoded = decode_macro_list(text);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded.value(), list);
+    EXPECT_EQ(encode_macro_list_pretty(decoded.value()), encode_macro_list_pretty(list));
+  }
+  for (const bool snap_tap : {false, true}) {
+    const auto decoded = decode_settings(encode_settings_pretty(AppSettings{snap_tap}));
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded.value().snapTap, snap_tap);
+  }
+}
+
+TEST(RoundTrip, MixedFormsAndSkippedMembersSettleIntoTheObjectForm) {
+  // What the page or a hand edit might hold: array forms, nulls, absent members, extra keys.
+  const std::string_view input =
+      R"([["a","b",null,"hold",[]],)"
+      R"({"extra":1,"id":"c","name":"d","mode":"toggle","trigger":["key",70],"actions":[["keyDown",65,null,null],{"type":"keyDown","vk":65,"ms":5}]}])";
+  const auto first = decode_macro_list(input);
+  ASSERT_TRUE(first.ok()) << first.error();
+  const std::string compact = encode_macro_list_compact(first.value());
+  EXPECT_EQ(compact,
+            R"([{"id":"a","name":"b","trigger":null,"mode":"hold","actions":[]},)"
+            R"({"id":"c","name":"d","trigger":{"kind":"key","code":70},"mode":"toggle","actions":[)"
+            R"({"type":"keyDown","vk":65,"button":null,"ms":null},{"type":"keyDown","vk":65,"button":null,"ms":5}]}])");
+  const auto second = decode_macro_list(encode_macro_list_pretty(first.value()));
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(second.value(), first.value());
+  // The command argument arrives parsed; the answer of a later load is the same text.
+  const auto from_value = decode_macro_list(nlohmann::json::parse(input));
+  ASSERT_TRUE(from_value.ok()) << from_value.error();
+  EXPECT_EQ(encode_macro_list_compact(from_value.value()), compact);
+}
+
+}  // namespace
+}  // namespace qm::model
