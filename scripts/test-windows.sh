@@ -65,7 +65,7 @@ if [ "$mode" = "--bench" ]; then
 fi
 
 echo "--- unit tests under Wine"
-ctest --test-dir "$build" --output-on-failure --timeout 300 || failed=1
+ctest --test-dir "$build" --output-on-failure --timeout 300 -j 4 || failed=1
 wineserver -w
 
 echo "--- end-to-end under Wine"
