@@ -105,7 +105,9 @@ else
   rc=0; wait "$driver" || rc=$?
   grep -av '^XDO ' "$log" || true
   if [ -s "$e2e/driver.err" ]; then grep -av 'wine32 is missing\|multiarch needs\|dpkg --add-architecture\|apt-get install wine32' "$e2e/driver.err" || true; fi
-  echo "e2e driver exit code $rc"
+  # The logs of the last run stay in the build folder for a look after a failure.
+  rm -rf "$build/e2e-last"; mkdir -p "$build/e2e-last"; cp "$e2e"/*.log "$e2e/driver.err" "$build/e2e-last/" 2>/dev/null || true
+  echo "e2e driver exit code $rc (logs in $build/e2e-last)"
   [ "$rc" -eq 0 ] || failed=1
   wineserver -w
 fi

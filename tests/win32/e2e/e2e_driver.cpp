@@ -115,7 +115,7 @@ class Suite {
     const auto mine = tagged_since_start();
     check(!mine.empty(), "synthetic records arrived");
     for (std::size_t i = 0; i < mine.size(); ++i) {
-      const Expect e{true, i % 2 == 0 ? WM_KEYDOWN : WM_KEYUP, kScanA, false, 'A'};
+      const Expect e{true, static_cast<std::uint32_t>(i % 2 == 0 ? WM_KEYDOWN : WM_KEYUP), kScanA, false, 'A'};
       if (!matches(*mine[i], e)) break;
     }
     check(!mine.empty() && mine.back()->message == WM_KEYUP, "A is left released");
@@ -304,6 +304,17 @@ class Suite {
 
   void xdo(const std::string& arguments) { check(outside_.xdotool(arguments), "xdotool " + arguments); }
 
+  // Puts the pointer over the recorder, which fills the virtual desktop, and gives its X window the
+  // keyboard focus: Wine's own request for it may come before the window is mapped and be lost.
+  bool prepare_desktop() {
+    case_ = "prepare";
+    xdo("mousemove 512 384");
+    xdo("search --sync --name ^QmTargetRecorder$ windowfocus --sync");
+    const int before = failures_;
+    sentinel();
+    return failures_ == before;
+  }
+
  private:
   void check(bool ok, const std::string& what) {
     if (ok) return;
@@ -450,7 +461,10 @@ int run(int argc, wchar_t** argv) {
 
   OutsideInput outside(folder);
   Suite suite(shell, recorder, outside, wine);
-  suite.xdo("mousemove 512 384");  // over the recorder, which fills the virtual desktop
+  if (!suite.prepare_desktop()) {
+    std::printf("FAIL the recorder does not receive keys from outside\n");
+    return 1;
+  }
   suite.run("hold", &Suite::hold_macro_runs_while_its_key_is_held);
   suite.run("toggle", &Suite::toggle_macro_sends_records_in_order);
   suite.run("end", &Suite::end_stops_every_macro_and_releases_what_they_hold);

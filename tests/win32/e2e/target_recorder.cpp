@@ -71,7 +71,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
   cls.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   cls.lpszClassName = L"QmTargetRecorder";
   if (!RegisterClassW(&cls)) return 4;
-  HWND window = CreateWindowExW(WS_EX_TOPMOST, cls.lpszClassName, L"target recorder", WS_POPUP | WS_VISIBLE, 0, 0,
+  HWND window = CreateWindowExW(WS_EX_TOPMOST, cls.lpszClassName, L"QmTargetRecorder", WS_POPUP | WS_VISIBLE, 0, 0,
                                 1024, 768, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 5;
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(log));
