@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "engine/engine_threads.hpp"
 #include "engine/failure_mark.hpp"
 #include "engine/input_event.hpp"
 #include "lib/model/macro_model.hpp"
@@ -60,6 +61,10 @@ struct EngineState {
   std::atomic<bool> snap_tap{false};
   std::atomic<bool> hud_shown{false};
   std::atomic<bool> right_held{false};
+
+  // Starts player and snap-click threads. Tests put a refusing starter here to see how the engine
+  // copes with a thread the system cannot create.
+  ThreadStarter start_thread = &start_detached_thread;
 };
 
 // The process-wide, once-initialised holder of the shared state.

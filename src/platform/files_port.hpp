@@ -1,6 +1,9 @@
 #pragma once
 // The folders-and-files port: the per-user data folder's root and the few file operations storage needs.
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +26,23 @@ class FilesPort {
   virtual bool copy_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // The whole content of a file, or nothing when it cannot be opened or read.
   virtual std::optional<std::string> read_file(const std::filesystem::path& file) = 0;
+
+  // Serialises this process's work on one file while the returned lock is held, so that two stores
+  // of the same file never interleave their writes of its one temporary file.
+  std::unique_lock<std::mutex> lock_file(const std::filesystem::path& file) {
+    std::mutex* file_mutex;
+    {
+      std::lock_guard lock(file_locks_mutex_);
+      auto& slot = file_locks_[file];
+      if (!slot) slot = std::make_unique<std::mutex>();
+      file_mutex = slot.get();
+    }
+    return std::unique_lock(*file_mutex);
+  }
+
+ private:
+  std::mutex file_locks_mutex_;
+  std::map<std::filesystem::path, std::unique_ptr<std::mutex>> file_locks_;
 };
 
 }  // namespace qm::platform

@@ -1,0 +1,21 @@
+#pragma once
+// The fixed description of the application that the program carries: identity, the window "main",
+// the pages' grants, the package information, the window icon and the page files.
+#include <optional>
+#include <string_view>
+
+#include "shell/application.hpp"
+
+namespace qm::config {
+
+shell::WindowOptions main_window_options();
+
+// The grants of built-in shell commands: both windows may make the read-only window queries.
+std::vector<shell::Grant> page_grants();
+
+// "1.0.0", "1.2.3-beta+7": major, minor, patch, pre-release, build. Nothing when malformed.
+std::optional<shell::PackagedConfig::Package> parse_version(std::string_view text);
+
+shell::PackagedConfig build_generated_context(shell::AssetTable assets);
+
+}  // namespace qm::config

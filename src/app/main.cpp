@@ -1,0 +1,12 @@
+// The process entry. The program reads no command-line options; the one switch below exists only
+// so that the end-to-end tests can drive the real windows through WebDriver.
+#include <cstring>
+
+#include "lib/app_entry.hpp"
+#include "lib/run_application.hpp"
+
+int main(int argc, char** argv) {
+  qm::app::EntryOptions options;
+  options.automation = argc > 1 && std::strcmp(argv[1], "--automation") == 0;
+  qm::app::run_application(options);
+}

@@ -1,0 +1,89 @@
+#include "engine/player.hpp"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/precise_wait.hpp"
+#include "engine/synthetic_input.hpp"
+
+namespace qm::engine {
+
+std::string to_compact_json(const MacroStatePayload& payload) {
+  nlohmann::ordered_json json;
+  json["id"] = payload.id;
+  json["running"] = payload.running;
+  // An id that is not valid UTF-8 must not turn the announcement into an error under the map's lock.
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::optional<std::string> emit_macro_state(const shell::AppHandle& app, MacroStatePayload payload) {
+  return app.shell().emit("macro-state", to_compact_json(payload));
+}
+
+bool pauses_after_pass(const std::vector<model::Action>& actions) {
+  const bool has_delay = std::any_of(actions.begin(), actions.end(), [](const model::Action& a) { return a.type == "delay"; });
+  return !has_delay || actions.size() < 2;
+}
+
+bool start_macro(const EngineState& engine, model::MacroDef macro, RunFlag flag) {
+  const shell::AppHandle app = engine.app;
+  std::string player_id = macro.id;
+  (void)emit_macro_state(app, {macro.id, true});
+  const bool pause = pauses_after_pass(macro.actions);
+  const bool started = engine.start_thread(ending_thread_on_failure(
+      [app, id = std::move(player_id), actions = std::move(macro.actions), flag = std::move(flag), pause]() mutable {
+        play_macro(app, std::move(id), std::move(actions), std::move(flag), pause);
+      }));
+  if (!started) (void)emit_macro_state(app, {macro.id, false});
+  return started;
+}
+
+namespace {
+
+void add_once(std::vector<std::uint32_t>& held, std::uint32_t code) {
+  if (std::find(held.begin(), held.end(), code) == held.end()) held.push_back(code);
+}
+
+void remove_all(std::vector<std::uint32_t>& held, std::uint32_t code) {
+  held.erase(std::remove(held.begin(), held.end(), code), held.end());
+}
+
+}  // namespace
+
+void play_macro(shell::AppHandle app, std::string id, std::vector<model::Action> actions, RunFlag flag,
+                bool pause_after_pass) {
+  platform::InputPort& input = *app.platform().input;
+  platform::ClockPort& clock = *app.platform().clock;
+  std::vector<std::uint32_t> held_keys;
+  std::vector<std::uint32_t> held_buttons;
+
+  while (flag->load()) {
+    for (const model::Action& action : actions) {
+      if (!flag->load()) break;
+      if (action.type == "keyDown" && action.vk) {
+        send_key(input, *action.vk, Press::Down);
+        add_once(held_keys, *action.vk);
+      } else if (action.type == "keyUp" && action.vk) {
+        send_key(input, *action.vk, Press::Up);
+        remove_all(held_keys, *action.vk);
+      } else if (action.type == "mouseDown" && action.button) {
+        send_mouse_button(input, *action.button, Press::Down);
+        add_once(held_buttons, *action.button);
+      } else if (action.type == "mouseUp" && action.button) {
+        send_mouse_button(input, *action.button, Press::Up);
+        remove_all(held_buttons, *action.button);
+      } else if (action.type == "delay" && action.ms) {
+        precise_wait(clock, *action.ms, flag.get());
+      }
+    }
+    if (pause_after_pass) precise_wait(clock, 1, flag.get());
+  }
+
+  // Nothing this player pressed may stay down once it stops: keys first, then buttons.
+  for (const std::uint32_t vk : held_keys) send_key(input, vk, Press::Up);
+  for (const std::uint32_t button : held_buttons) send_mouse_button(input, button, Press::Up);
+  (void)emit_macro_state(app, {std::move(id), false});
+}
+
+}  // namespace qm::engine

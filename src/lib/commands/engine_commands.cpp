@@ -1,0 +1,19 @@
+#include "lib/commands/engine_commands.hpp"
+
+#include "engine/engine_operations.hpp"
+
+namespace qm::app {
+
+void stop_all() {
+  if (auto engine = engine::ENGINE.get()) engine::stop_all_running(*engine);
+}
+
+void begin_capture() {
+  if (auto engine = engine::ENGINE.get()) engine->capturing.store(true);
+}
+
+void cancel_capture() {
+  if (auto engine = engine::ENGINE.get()) engine::cancel_bind_capture(*engine);
+}
+
+}  // namespace qm::app

@@ -1,0 +1,92 @@
+#include "lib/commands/invoke_handler.hpp"
+
+#include <array>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "lib/commands/engine_commands.hpp"
+#include "lib/commands/storage_commands.hpp"
+#include "lib/hud_window.hpp"
+#include "lib/model/macro_json.hpp"
+#include "shell/command_arguments.hpp"
+
+namespace qm::app {
+namespace {
+
+using shell::CommandCall;
+
+constexpr std::string_view NULL_ANSWER = "null";
+
+shell::ArgumentRead<model::MacroList> read_macro_list(const nlohmann::json& value) {
+  auto decoded = model::decode_macro_list(value);
+  if (!decoded.ok()) return decoded.error();
+  return std::move(decoded.value());
+}
+
+// Each task reads its arguments, runs its body and answers the call once.
+void run_load_state(const CommandCall& call) { call.responder.resolve(to_compact_json(load_state(call.app))); }
+
+void run_save_macros(const CommandCall& call) {
+  auto macros = shell::read_argument<model::MacroList>(call, "macros", read_macro_list);
+  if (auto* refusal = std::get_if<std::string>(&macros)) return call.responder.reject(*refusal);
+  save_macros(call.app, std::get<model::MacroList>(macros));
+  call.responder.resolve(std::string(NULL_ANSWER));
+}
+
+void run_set_snap_tap(const CommandCall& call) {
+  auto on = shell::read_argument<bool>(call, "on", shell::read_bool);
+  if (auto* refusal = std::get_if<std::string>(&on)) return call.responder.reject(*refusal);
+  set_snap_tap(call.app, std::get<bool>(on));
+  call.responder.resolve(std::string(NULL_ANSWER));
+}
+
+void run_toggle_hud(const CommandCall& call) {
+  auto show = shell::read_argument<bool>(call, "show", shell::read_bool);
+  if (auto* refusal = std::get_if<std::string>(&show)) return call.responder.reject(*refusal);
+  if (auto failure = toggle_hud(call.app, std::get<bool>(show))) return call.responder.reject(*failure);
+  call.responder.resolve(std::string(NULL_ANSWER));
+}
+
+template <void (*Body)()>
+void run_without_arguments(const CommandCall& call) {
+  Body();
+  call.responder.resolve(std::string(NULL_ANSWER));
+}
+
+struct Command {
+  std::string_view name;
+  void (*run)(const CommandCall&);
+};
+
+constexpr std::array<Command, 7> COMMANDS{{
+    {"load_state", run_load_state},
+    {"save_macros", run_save_macros},
+    {"set_snap_tap", run_set_snap_tap},
+    {"toggle_hud", run_toggle_hud},
+    {"begin_capture", run_without_arguments<begin_capture>},
+    {"cancel_capture", run_without_arguments<cancel_capture>},
+    {"stop_all", run_without_arguments<stop_all>},
+}};
+
+}  // namespace
+
+bool invoke_handler(CommandCall& call) {
+  const Command* command = nullptr;
+  for (const auto& candidate : COMMANDS)
+    if (candidate.name == call.name) command = &candidate;
+  if (!command) return false;
+
+  auto& shell = call.app.shell();
+  shell.spawn([call = std::move(call), run = command->run] {
+    try {
+      run(call);
+    } catch (const std::exception& error) {
+      // The page still gets its one answer; a call left unanswered would hang its promise for good.
+      call.responder.reject(error.what());
+    }
+  });
+  return true;
+}
+
+}  // namespace qm::app

@@ -1,0 +1,63 @@
+#include "lib/config_thread.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace qm::app {
+namespace {
+
+constexpr const char* kThreadName = "qm-config";
+
+struct Job {
+  const std::function<shell::PackagedConfig()>* build;
+  std::optional<shell::PackagedConfig> result;
+  std::string failure;
+};
+
+void* run_job(void* data) {
+  auto& job = *static_cast<Job*>(data);
+#if defined(__linux__)
+  pthread_setname_np(pthread_self(), kThreadName);
+#endif
+  try {
+    job.result = (*job.build)();
+  } catch (const std::exception& e) {
+    job.failure = e.what();
+  } catch (...) {
+    job.failure = "unknown error";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void fatal_start_failure(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  _exit(101);
+}
+
+shell::PackagedConfig build_on_config_thread(const std::function<shell::PackagedConfig()>& build) {
+  Job job{&build, std::nullopt, {}};
+  pthread_attr_t attributes;
+  int rc = pthread_attr_init(&attributes);
+  if (rc == 0) rc = pthread_attr_setstacksize(&attributes, kConfigThreadStack);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attributes, run_job, &job);
+  pthread_attr_destroy(&attributes);
+  if (rc != 0) fatal_start_failure(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (!job.result) {
+    fatal_start_failure(std::string("thread '") + kThreadName + "' failed: " + job.failure +
+                        "\nfailed to create the packaged configuration");
+  }
+  return std::move(*job.result);
+}
+
+}  // namespace qm::app

@@ -1,0 +1,45 @@
+#include "lib/hud_window.hpp"
+
+#include <cmath>
+
+#include "engine/engine_state.hpp"
+
+namespace qm::app {
+
+shell::WindowOptions hud_window_options() {
+  shell::WindowOptions options;
+  options.label = std::string(HUD_LABEL);
+  options.page = "index.html";
+  options.title = "HUD";
+  options.width = 200;
+  options.height = 100;
+  options.decorations = false;
+  options.transparent = true;
+  options.always_on_top = true;
+  options.skip_taskbar = true;
+  return options;
+}
+
+std::optional<LogicalPosition> hud_position(const shell::MonitorInfo& monitor) {
+  // A zero or broken scale factor would put the window at an infinite or undefined position.
+  if (!std::isfinite(monitor.scale_factor) || monitor.scale_factor <= 0) return std::nullopt;
+  return LogicalPosition{static_cast<double>(monitor.width) / monitor.scale_factor - 220.0, 20.0};
+}
+
+std::optional<std::string> toggle_hud(const shell::AppHandle& app, bool show) {
+  auto& shell = app.shell();
+  if (show) {
+    if (!shell.has_window(HUD_LABEL)) {
+      if (auto failure = shell.build_window(hud_window_options())) return failure;
+      (void)shell.set_ignore_cursor_events(HUD_LABEL, true);
+      if (auto monitor = shell.current_monitor(HUD_LABEL))
+        if (auto position = hud_position(*monitor)) (void)shell.set_position(HUD_LABEL, position->x, position->y);
+    }
+  } else if (shell.has_window(HUD_LABEL)) {
+    (void)shell.request_close(HUD_LABEL);
+  }
+  if (auto engine = engine::ENGINE.get()) engine->hud_shown.store(show);
+  return std::nullopt;
+}
+
+}  // namespace qm::app

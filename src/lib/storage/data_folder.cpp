@@ -1,0 +1,17 @@
+#include "lib/storage/data_folder.hpp"
+
+#include "config/app_identity.hpp"
+
+namespace qm::app {
+
+std::filesystem::path resolve_data_folder(platform::FilesPort& files) {
+  auto root = files.user_data_root();
+  if (root.empty()) return {};
+  return root / std::filesystem::path(config::kIdentifier);
+}
+
+std::filesystem::path resolve_data_folder(const shell::AppHandle& app) {
+  return resolve_data_folder(*app.platform().files);
+}
+
+}  // namespace qm::app

@@ -1,0 +1,20 @@
+#pragma once
+// Reading the stored macro list and settings. Never fails: what cannot be read counts as absent,
+// and an unparsable macro file is kept aside as "macros_corrupt.json".
+#include <filesystem>
+
+#include "lib/model/macro_model.hpp"
+#include "platform/files_port.hpp"
+
+namespace qm::app {
+
+struct StoredState {
+  model::MacroList macros;
+  model::AppSettings settings;
+};
+
+// The caller holds files.lock_file() of "macros.json" in `folder`, so that no store replaces the
+// file between its reading and its corrupt copy.
+StoredState load_from_disk(platform::FilesPort& files, const std::filesystem::path& folder);
+
+}  // namespace qm::app

@@ -1,0 +1,32 @@
+#pragma once
+// The folders-and-files port on Linux: the XDG data folder, POSIX file calls, fsync before a rename.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files_port.hpp"
+
+namespace qm::platform {
+
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; empty when neither is usable.
+// Either argument may be null (the variable is not set).
+std::filesystem::path xdg_data_root(const char* xdg_data_home, const char* home);
+
+class LinuxFilesPort : public FilesPort {
+ public:
+  // `flush` false leaves out the fsync, for measuring what the flush costs.
+  explicit LinuxFilesPort(bool flush = true) : flush_(flush) {}
+
+  std::filesystem::path user_data_root() override;
+  bool create_folders(const std::filesystem::path& folder) override;
+  bool write_file_flushed(const std::filesystem::path& file, std::string_view text) override;
+  bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  bool copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  std::optional<std::string> read_file(const std::filesystem::path& file) override;
+
+ private:
+  bool flush_;
+};
+
+}  // namespace qm::platform

@@ -1,0 +1,29 @@
+#pragma once
+// The folders-and-files port on Windows: the roaming application-data folder, and file calls that
+// flush before a rename and replace the target in one step.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files_port.hpp"
+
+namespace qm::platform {
+
+class Win32FilesPort : public FilesPort {
+ public:
+  // `flush` false leaves out FlushFileBuffers, for measuring what the flush costs.
+  explicit Win32FilesPort(bool flush = true) : flush_(flush) {}
+
+  std::filesystem::path user_data_root() override;
+  bool create_folders(const std::filesystem::path& folder) override;
+  bool write_file_flushed(const std::filesystem::path& file, std::string_view text) override;
+  bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  bool copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  std::optional<std::string> read_file(const std::filesystem::path& file) override;
+
+ private:
+  bool flush_;
+};
+
+}  // namespace qm::platform

@@ -1,0 +1,82 @@
+#pragma once
+// The shell port on GTK 3 and WebKitGTK 4.1: windows holding one web view each, the pages served
+// from the asset table under the application's own scheme, page calls, events to pages, and the
+// GLib main loop on the main thread.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/application.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/shell.hpp"
+#include "shell/task_pool.hpp"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace qm::shell::gtk {
+
+struct WebWindow;
+
+class GtkShell final : public Shell {
+ public:
+  struct Options {
+    // Lets a WebDriver session drive the window "main". Only the test switch turns it on.
+    bool automation = false;
+    // The application name WebKit reports to WebDriver (its browserName).
+    std::string automation_name = "quenloria-macros";
+    // How a task runs; by default each task on a thread of its own.
+    std::function<void(std::function<void()>)> spawn;
+  };
+
+  GtkShell(PackagedConfig config, Callbacks callbacks, platform::Platform platform, Options options);
+  ~GtkShell() override;
+
+  // Takes over the calling thread: creates the configured windows, calls the setup callback once,
+  // and runs the event loop until the process ends.
+  [[noreturn]] void run();
+
+  std::optional<std::string> emit(std::string_view event, std::string_view payload_json) override;
+  bool has_window(std::string_view label) override;
+  bool listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) override;
+  std::optional<std::string> build_window(const WindowOptions& options) override;
+  bool set_ignore_cursor_events(std::string_view label, bool ignore) override;
+  bool set_position(std::string_view label, double x, double y) override;
+  bool request_close(std::string_view label) override;
+  std::optional<MonitorInfo> current_monitor(std::string_view label) override;
+  void spawn(std::function<void()> task) override;
+  [[noreturn]] void exit_process(int code) override;
+
+  // Called by the windows, on the main thread.
+  void window_event(WebWindow& window, const WindowEvent& event);
+  void window_destroyed(WebWindow& window);
+  void page_call(WebWindow& window, std::string message, std::function<void(bool, std::string)> answer);
+  void close_window(WebWindow& window);
+  const PackagedConfig& config() const { return config_; }
+  const Options& options() const { return options_; }
+  WebKitWebContext* web_context() const { return context_; }
+  AppHandle app() { return AppHandle(this, platform_); }
+  // The web view a WebDriver session drives: the window "main".
+  WebKitWebView* automation_view();
+
+ private:
+  WebWindow* find(std::string_view label);  // main thread only
+  std::optional<std::string> build_on_main(const WindowOptions& options);
+  void answer_builtin(WebWindow& window, const std::string& name, const std::function<void(bool, std::string)>& answer);
+
+  const PackagedConfig config_;
+  const Callbacks callbacks_;
+  const platform::Platform platform_;
+  const Options options_;
+  MainThread main_;
+  WebKitWebContext* context_ = nullptr;
+  // Every window by label. Main thread only; other threads reach it through main_.
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  // The command bodies run here, one task per call.
+  TaskPool pool_;
+};
+
+}  // namespace qm::shell::gtk

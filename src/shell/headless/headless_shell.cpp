@@ -1,0 +1,292 @@
+#include "shell/headless/headless_shell.hpp"
+
+#include <future>
+#include <stdexcept>
+
+#include "shell/command_arguments.hpp"
+
+namespace qm::shell::headless {
+
+bool HeadlessShell::Ticket::answered() const { return state_ && state_->done; }
+
+HeadlessShell::HeadlessShell(Callbacks callbacks, platform::Platform platform)
+    : callbacks_(std::move(callbacks)),
+      platform_(platform),
+      main_thread_(std::this_thread::get_id()),
+      pool_(std::make_unique<TaskPool>()) {}
+
+HeadlessShell::~HeadlessShell() {
+  std::deque<MainWork> abandoned;
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    abandoned.swap(main_queue_);
+  }
+  for (auto& work : abandoned) work(false);
+  pool_.reset();
+}
+
+void HeadlessShell::start(const std::vector<WindowOptions>& windows) {
+  for (const auto& options : windows)
+    if (auto failure = build_now(options)) throw std::runtime_error("cannot create window: " + *failure);
+  if (callbacks_.setup) callbacks_.setup(handle());
+}
+
+HeadlessShell::Ticket HeadlessShell::send(std::string name, nlohmann::json args, std::string from) {
+  Ticket ticket;
+  ticket.state_ = std::make_shared<Ticket::State>();
+  auto state = ticket.state_;
+  CommandCall call{std::move(name), std::move(args), std::move(from), handle(),
+                   Responder([this, state](bool ok, std::string text) {
+                     {
+                       std::lock_guard lock(mutex_);
+                       state->answer = CallAnswer{ok, std::move(text)};
+                       state->done = true;
+                     }
+                     wake_.notify_all();
+                   })};
+  const bool taken = callbacks_.invoke && callbacks_.invoke(call);
+  if (!taken) call.responder.reject(command_not_found_error(call.name));
+  return ticket;
+}
+
+CallAnswer HeadlessShell::call(std::string name, nlohmann::json args, std::string from) {
+  return wait(send(std::move(name), std::move(args), std::move(from)));
+}
+
+CallAnswer HeadlessShell::wait(const Ticket& ticket) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    run_posted(lock);
+    if (ticket.state_->done) break;
+    wake_.wait(lock, [&] { return ticket.state_->done || !main_queue_.empty(); });
+  }
+  // Requests handed over just before the answer are carried out too, as a running loop would.
+  run_posted(lock);
+  return ticket.state_->answer;
+}
+
+void HeadlessShell::pump() {
+  std::unique_lock lock(mutex_);
+  run_posted(lock);
+}
+
+void HeadlessShell::run_posted(std::unique_lock<std::mutex>& lock) {
+  while (!main_queue_.empty()) {
+    MainWork work = std::move(main_queue_.front());
+    main_queue_.pop_front();
+    lock.unlock();
+    try {
+      work(true);
+    } catch (...) {
+      lock.lock();
+      throw;
+    }
+    lock.lock();
+  }
+}
+
+bool HeadlessShell::post(MainWork work) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_ || fail_hand_overs_) return false;
+    main_queue_.push_back(std::move(work));
+  }
+  wake_.notify_all();
+  return true;
+}
+
+template <typename T>
+std::optional<T> HeadlessShell::run_on_main(std::function<T()> work) {
+  if (on_main_thread()) return work();
+  auto promise = std::make_shared<std::promise<std::optional<T>>>();
+  auto result = promise->get_future();
+  const bool posted = post([promise, work = std::move(work)](bool carry_out) {
+    if (!carry_out) return promise->set_value(std::nullopt);
+    try {
+      promise->set_value(work());
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+      throw;
+    }
+  });
+  if (!posted) return std::nullopt;
+  return result.get();
+}
+
+void HeadlessShell::close_by_system(const std::string& label) { close_now(label); }
+
+void HeadlessShell::set_focus(const std::string& label, bool focused) {
+  {
+    std::lock_guard lock(mutex_);
+    auto window = windows_.find(label);
+    if (window == windows_.end()) return;
+    window->second.focused = focused;
+  }
+  deliver(label, WindowEvent{WindowEventKind::Focused, focused});
+}
+
+std::optional<WindowRecord> HeadlessShell::window(const std::string& label) const {
+  std::lock_guard lock(mutex_);
+  auto window = windows_.find(label);
+  if (window == windows_.end()) return std::nullopt;
+  return window->second;
+}
+
+std::vector<std::string> HeadlessShell::window_labels() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> labels;
+  for (const auto& [label, record] : windows_) labels.push_back(label);
+  return labels;
+}
+
+std::vector<RecordedEvent> HeadlessShell::emitted() const {
+  std::lock_guard lock(mutex_);
+  return emitted_;
+}
+
+std::optional<int> HeadlessShell::exit_code() const {
+  std::lock_guard lock(mutex_);
+  return exit_code_;
+}
+
+void HeadlessShell::set_monitor(std::optional<MonitorInfo> monitor) {
+  std::lock_guard lock(mutex_);
+  monitor_ = monitor;
+}
+
+void HeadlessShell::fail_next_build(std::string reason) {
+  std::lock_guard lock(mutex_);
+  next_build_failure_ = std::move(reason);
+}
+
+void HeadlessShell::fail_emits(bool fail) {
+  std::lock_guard lock(mutex_);
+  fail_emits_ = fail;
+}
+
+void HeadlessShell::fail_hand_overs(bool fail) {
+  std::lock_guard lock(mutex_);
+  fail_hand_overs_ = fail;
+}
+
+std::optional<std::string> HeadlessShell::emit(std::string_view event, std::string_view payload_json) {
+  std::lock_guard lock(mutex_);
+  if (fail_emits_) return "the event could not be sent";
+  RecordedEvent recorded{std::string(event), std::string(payload_json)};
+  for (auto& [label, window] : windows_) window.page_events.push_back(recorded);
+  emitted_.push_back(std::move(recorded));
+  return std::nullopt;
+}
+
+bool HeadlessShell::has_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  return windows_.find(label) != windows_.end();
+}
+
+bool HeadlessShell::listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) {
+  std::lock_guard lock(mutex_);
+  if (windows_.find(label) == windows_.end()) return false;
+  listeners_[std::string(label)].push_back(std::move(listener));
+  return true;
+}
+
+std::optional<std::string> HeadlessShell::build_window(const WindowOptions& options) {
+  auto outcome = run_on_main<std::optional<std::string>>([this, options] { return build_now(options); });
+  if (!outcome) return "the window could not be built: the shell is closing";
+  return *outcome;
+}
+
+std::optional<std::string> HeadlessShell::build_now(const WindowOptions& options) {
+  std::vector<std::string> unfocused;
+  {
+    std::lock_guard lock(mutex_);
+    if (next_build_failure_) {
+      auto failure = std::move(*next_build_failure_);
+      next_build_failure_.reset();
+      return failure;
+    }
+    if (windows_.find(options.label) != windows_.end())
+      return "a window with the label \"" + options.label + "\" already exists";
+    WindowRecord record;
+    record.options = options;
+    record.monitor = monitor_;
+    // A window that is built visible and focused is activated; whichever window had the focus loses it.
+    record.focused = options.visible && options.focused;
+    if (record.focused)
+      for (auto& [label, window] : windows_)
+        if (window.focused) {
+          window.focused = false;
+          unfocused.push_back(label);
+        }
+    windows_.emplace(options.label, std::move(record));
+  }
+  for (const auto& label : unfocused) deliver(label, WindowEvent{WindowEventKind::Focused, false});
+  if (options.visible && options.focused) deliver(options.label, WindowEvent{WindowEventKind::Focused, true});
+  return std::nullopt;
+}
+
+bool HeadlessShell::set_ignore_cursor_events(std::string_view label, bool ignore) {
+  return post([this, label = std::string(label), ignore](bool carry_out) {
+    if (!carry_out) return;
+    std::lock_guard lock(mutex_);
+    if (auto window = windows_.find(label); window != windows_.end()) window->second.ignores_cursor = ignore;
+  });
+}
+
+bool HeadlessShell::set_position(std::string_view label, double x, double y) {
+  return post([this, label = std::string(label), x, y](bool carry_out) {
+    if (!carry_out) return;
+    std::lock_guard lock(mutex_);
+    if (auto window = windows_.find(label); window != windows_.end()) window->second.position = {x, y};
+  });
+}
+
+bool HeadlessShell::request_close(std::string_view label) {
+  return post([this, label = std::string(label)](bool carry_out) {
+    if (carry_out) close_now(label);
+  });
+}
+
+void HeadlessShell::close_now(const std::string& label) {
+  if (!has_window(label)) return;
+  deliver(label, WindowEvent{WindowEventKind::CloseRequested, false});
+  {
+    std::lock_guard lock(mutex_);
+    windows_.erase(label);
+  }
+  deliver(label, WindowEvent{WindowEventKind::Destroyed, false});
+  std::lock_guard lock(mutex_);
+  listeners_.erase(label);
+}
+
+std::optional<MonitorInfo> HeadlessShell::current_monitor(std::string_view label) {
+  auto outcome = run_on_main<std::optional<MonitorInfo>>([this, label = std::string(label)] {
+    std::lock_guard lock(mutex_);
+    auto window = windows_.find(label);
+    return window == windows_.end() ? std::nullopt : window->second.monitor;
+  });
+  return outcome ? *outcome : std::nullopt;
+}
+
+void HeadlessShell::spawn(std::function<void()> task) { pool_->spawn(std::move(task)); }
+
+void HeadlessShell::exit_process(int code) {
+  {
+    std::lock_guard lock(mutex_);
+    exit_code_ = code;
+  }
+  throw ProcessExit{code};
+}
+
+void HeadlessShell::deliver(const std::string& label, const WindowEvent& event) {
+  std::vector<std::function<void(const WindowEvent&)>> listeners;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = listeners_.find(label); found != listeners_.end()) listeners = found->second;
+  }
+  for (auto& listener : listeners) listener(event);
+  if (callbacks_.window_event) callbacks_.window_event(handle(), label, event);
+}
+
+}  // namespace qm::shell::headless

@@ -1,0 +1,150 @@
+#pragma once
+// A shell without a screen, for tests: windows are records, each page is a recorder of the events
+// it receives, and calls are made by name with JSON from the test. The thread that creates the
+// shell is its main thread; work handed to the main thread runs whenever that thread waits for an
+// answer (call, wait) or pumps.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/application.hpp"
+#include "shell/shell.hpp"
+#include "shell/task_pool.hpp"
+
+namespace qm::shell::headless {
+
+// Thrown by exit_process so that the test sees the exit, and the code, where it happened.
+struct ProcessExit {
+  int code = 0;
+};
+
+struct RecordedEvent {
+  std::string name;
+  std::string payload;  // compact JSON
+  bool operator==(const RecordedEvent&) const = default;
+};
+
+// What the calling page receives: a JSON text, or an error text.
+struct CallAnswer {
+  bool ok = false;
+  std::string text;
+  bool operator==(const CallAnswer&) const = default;
+};
+
+struct WindowRecord {
+  WindowOptions options;
+  bool ignores_cursor = false;
+  std::optional<std::pair<double, double>> position;  // the last one set, logical pixels
+  std::optional<MonitorInfo> monitor;
+  bool focused = false;
+  std::vector<RecordedEvent> page_events;
+};
+
+class HeadlessShell final : public Shell {
+ public:
+  // A call sent but perhaps not yet answered.
+  class Ticket {
+   public:
+    bool answered() const;
+
+   private:
+    friend class HeadlessShell;
+    struct State {
+      bool done = false;
+      CallAnswer answer;
+    };
+    std::shared_ptr<State> state_;
+  };
+
+  explicit HeadlessShell(Callbacks callbacks, platform::Platform platform = {});
+  // Refuses further main-thread work, then lets every started task run to its end.
+  ~HeadlessShell() override;
+
+  AppHandle handle() { return AppHandle(this, platform_); }
+
+  // The event loop's start: builds the configured windows, then calls the setup callback once.
+  void start(const std::vector<WindowOptions>& windows);
+
+  // Sends a page call from window `from` to the command handler and waits for its answer.
+  CallAnswer call(std::string name, nlohmann::json args = nlohmann::json::object(), std::string from = "main");
+  // Sends a page call without waiting: the handler runs now, the answer comes later.
+  Ticket send(std::string name, nlohmann::json args = nlohmann::json::object(), std::string from = "main");
+  // Waits for the answer, carrying out main-thread work meanwhile, and then whatever is still queued.
+  CallAnswer wait(const Ticket& ticket);
+  // Carries out every request queued for the main thread.
+  void pump();
+
+  // The system's close command for a window: the close request reaches the window-event callback,
+  // then the window is closed.
+  void close_by_system(const std::string& label);
+  // The user moves the keyboard focus into (true) or out of (false) a window.
+  void set_focus(const std::string& label, bool focused);
+
+  std::optional<WindowRecord> window(const std::string& label) const;
+  std::vector<std::string> window_labels() const;
+  std::vector<RecordedEvent> emitted() const;  // every emission, in order
+  std::optional<int> exit_code() const;
+
+  // The monitor of the windows built from now on; nothing means "unknown".
+  void set_monitor(std::optional<MonitorInfo> monitor);
+  void fail_next_build(std::string reason);
+  void fail_emits(bool fail);
+  void fail_hand_overs(bool fail);
+
+  // Shell
+  std::optional<std::string> emit(std::string_view event, std::string_view payload_json) override;
+  bool has_window(std::string_view label) override;
+  bool listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) override;
+  std::optional<std::string> build_window(const WindowOptions& options) override;
+  bool set_ignore_cursor_events(std::string_view label, bool ignore) override;
+  bool set_position(std::string_view label, double x, double y) override;
+  bool request_close(std::string_view label) override;
+  std::optional<MonitorInfo> current_monitor(std::string_view label) override;
+  void spawn(std::function<void()> task) override;
+  [[noreturn]] void exit_process(int code) override;
+
+ private:
+  // A piece of main-thread work: called with true to carry it out, false when the shell closes first.
+  using MainWork = std::function<void(bool carry_out)>;
+
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  bool post(MainWork work);
+  void run_posted(std::unique_lock<std::mutex>& lock);
+  template <typename T>
+  std::optional<T> run_on_main(std::function<T()> work);
+
+  std::optional<std::string> build_now(const WindowOptions& options);
+  void close_now(const std::string& label);
+  void deliver(const std::string& label, const WindowEvent& event);
+
+  Callbacks callbacks_;
+  platform::Platform platform_;
+  std::thread::id main_thread_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;  // main-thread work queued, or a call answered
+  std::deque<MainWork> main_queue_;
+  bool closing_ = false;
+  std::map<std::string, WindowRecord, std::less<>> windows_;
+  std::map<std::string, std::vector<std::function<void(const WindowEvent&)>>, std::less<>> listeners_;
+  std::vector<RecordedEvent> emitted_;
+  std::optional<MonitorInfo> monitor_;
+  std::optional<std::string> next_build_failure_;
+  bool fail_emits_ = false;
+  bool fail_hand_overs_ = false;
+  std::optional<int> exit_code_;
+
+  std::unique_ptr<TaskPool> pool_;  // last, so that no task outlives the state above
+};
+
+}  // namespace qm::shell::headless

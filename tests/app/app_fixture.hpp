@@ -1,0 +1,146 @@
+#pragma once
+// What the application-core tests share: a temporary data root on the real file system, a clock
+// that records sleeps, a headless shell wired to the program's callbacks, and an engine state.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine_operations.hpp"
+#include "config/app_identity.hpp"
+#include "lib/commands/invoke_handler.hpp"
+#include "lib/main_window_close.hpp"
+#include "shell/headless/headless_shell.hpp"
+
+#ifdef _WIN32
+#include "platform/win32/files.hpp"
+namespace qm::testing_support {
+using NativeFilesPort = platform::Win32FilesPort;
+}
+#else
+#include "platform/linux/files.hpp"
+namespace qm::testing_support {
+using NativeFilesPort = platform::LinuxFilesPort;
+}
+#endif
+
+namespace qm::testing_support {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("qm-app-test-" + std::to_string(random()) + std::to_string(random()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The platform's own files port with the user's data root moved to a test folder (or to nothing).
+class RootedFiles : public NativeFilesPort {
+ public:
+  explicit RootedFiles(fs::path root) : root_(std::move(root)) {}
+  fs::path user_data_root() override { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+class RecordingClock : public platform::ClockPort {
+ public:
+  std::chrono::nanoseconds now() override { return std::chrono::steady_clock::now().time_since_epoch(); }
+  void sleep_for(std::chrono::nanoseconds duration) override {
+    std::lock_guard lock(mutex_);
+    sleeps_.push_back(duration);
+    if (on_sleep) on_sleep();
+  }
+  void spin_hint() override {}
+  void request_1ms_timer_resolution() override {}
+  std::vector<std::chrono::nanoseconds> sleeps() {
+    std::lock_guard lock(mutex_);
+    return sleeps_;
+  }
+  std::function<void()> on_sleep;
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::chrono::nanoseconds> sleeps_;
+};
+
+inline std::string read_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+inline void write_bytes(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  ~AppTest() override { engine::ENGINE.reset_for_tests(); }
+
+  // Publishes an engine state, as the setup callback would.
+  engine::EngineState& start_engine() {
+    auto channel = engine::make_input_channel();
+    engine_ = std::make_shared<engine::EngineState>(shell.handle(), std::move(channel.tx));
+    engine::ENGINE.set(engine_);
+    return *engine_;
+  }
+
+  // Puts a macro into the running-macro map, as the dispatcher does when it starts one.
+  engine::RunFlag mark_running(const std::string& id) {
+    auto flag = engine::make_run_flag();
+    std::lock_guard lock(engine_->running_macros.lock);
+    engine_->running_macros.map[id] = flag;
+    return flag;
+  }
+
+  std::size_t running_count() {
+    std::lock_guard lock(engine_->running_macros.lock);
+    return engine_->running_macros.map.size();
+  }
+
+  model::MacroList engine_macros() {
+    std::shared_lock lock(engine_->macro_list.lock);
+    return *engine_->macro_list.list;
+  }
+
+  fs::path data_folder() const { return data_root / fs::path(config::kIdentifier); }
+  void make_data_folder() { fs::create_directories(data_folder()); }
+
+  TempFolder temp;
+  fs::path data_root = temp.path() / "roaming";
+  RootedFiles files{data_root};
+  RecordingClock clock;
+  shell::headless::HeadlessShell shell{
+      shell::Callbacks{nullptr, app::on_main_window_event, app::invoke_handler},
+      platform::Platform{nullptr, &clock, nullptr, &files}};
+
+ private:
+  std::shared_ptr<engine::EngineState> engine_;
+};
+
+inline const shell::headless::CallAnswer NULL_ANSWER{true, "null"};
+
+}  // namespace qm::testing_support

@@ -1,0 +1,125 @@
+// The command handler: exact names, argument reading and refusals, one task per call.
+#include <chrono>
+#include <thread>
+
+#include "app_fixture.hpp"
+#include "lib/storage/data_folder.hpp"
+
+namespace qm::testing_support {
+namespace {
+
+using nlohmann::json;
+
+class CommandDispatch : public AppTest {};
+
+TEST_F(CommandDispatch, OnlyTheExactNameIsACommand) {
+  start_engine();
+  auto flag = mark_running("m1");
+  for (const char* name : {"Stop_all", "STOP_ALL", "stop_all ", " stop_all", "stopall", "stop-all", "", "plugin:stop_all"}) {
+    SCOPED_TRACE(name);
+    auto answer = shell.call(name);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.text.find("\"" + std::string(name) + "\""), std::string::npos) << answer.text;
+    EXPECT_TRUE(flag->load());
+  }
+  EXPECT_EQ(shell.call("stop_all"), NULL_ANSWER);
+  EXPECT_FALSE(flag->load());
+}
+
+TEST_F(CommandDispatch, EveryCommandAnswersWhileTheEngineIsEmpty) {
+  struct Case {
+    const char* name;
+    json args;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"stop_all", json::object(), "null"},
+      {"begin_capture", json::object(), "null"},
+      {"cancel_capture", json::object(), "null"},
+      {"set_snap_tap", {{"on", true}}, "null"},
+      {"save_macros", {{"macros", json::array()}}, "null"},
+      {"toggle_hud", {{"show", false}}, "null"},
+      {"load_state", json::object(), R"({"macros":[],"settings":{"snapTap":true}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shell.call(c.name, c.args), (shell::headless::CallAnswer{true, c.answer}));
+  }
+  EXPECT_TRUE(shell.emitted().empty());  // "cancel_capture" tells nobody without an engine
+}
+
+TEST_F(CommandDispatch, RefusedBooleanArgumentsChangeNothing) {
+  auto& engine = start_engine();
+  make_data_folder();
+  write_bytes(data_folder() / "settings.json", "old");
+  const json refused[] = {
+      {{"on", "true"}}, {{"on", 1}}, {{"on", nullptr}}, {{"on", json::array({true})}}, {{"on", json::object()}},
+      json::object(), {{"On", true}}, json::array({true}), json(true), json(nullptr),
+  };
+  for (const auto& args : refused) {
+    SCOPED_TRACE(args.dump());
+    auto answer = shell.call("set_snap_tap", args);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.text.find("\"on\""), std::string::npos) << answer.text;
+    EXPECT_NE(answer.text.find("\"set_snap_tap\""), std::string::npos) << answer.text;
+    EXPECT_FALSE(engine.snap_tap.load());
+    EXPECT_EQ(read_bytes(data_folder() / "settings.json"), "old");
+  }
+  auto answer = shell.call("toggle_hud", {{"show", "yes"}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.text.find("\"show\""), std::string::npos);
+  EXPECT_NE(answer.text.find("expected a boolean"), std::string::npos) << answer.text;
+  EXPECT_FALSE(shell.window("hud"));
+  EXPECT_NE(shell.call("toggle_hud", json::object()).text.find("missing"), std::string::npos);
+}
+
+TEST_F(CommandDispatch, ExtraArgumentsAreIgnored) {
+  auto& engine = start_engine();
+  EXPECT_EQ(shell.call("toggle_hud", {{"show", true}, {"extra", 5}}), NULL_ANSWER);
+  EXPECT_TRUE(shell.window("hud"));
+  EXPECT_TRUE(engine.hud_shown.load());
+  EXPECT_EQ(shell.call("stop_all", {{"x", 1}}), NULL_ANSWER);
+  // The three commands without arguments do not even look at them.
+  EXPECT_EQ(shell.call("begin_capture", json("not an object")), NULL_ANSWER);
+  EXPECT_TRUE(engine.capturing.load());
+}
+
+TEST_F(CommandDispatch, OneBadMacroRefusesTheWholeSave) {
+  start_engine();
+  engine::set_macro_list(*engine::ENGINE.get(), {model::MacroDef{"keep", "kept", std::nullopt, "hold", {}}});
+  auto flag = mark_running("keep");
+  make_data_folder();
+  write_bytes(data_folder() / "macros.json", "old");
+  const json good = {{"id", "a"}, {"name", "A"}, {"mode", "hold"}, {"actions", json::array()}};
+  json bad = good;
+  bad["actions"] = json::array({{{"type", "keyDown"}, {"vk", -65}}});
+  for (const json& macros : {json::array({good, bad}), json(good), json("[]"), json(nullptr)}) {
+    SCOPED_TRACE(macros.dump());
+    auto answer = shell.call("save_macros", {{"macros", macros}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.text.find("\"macros\""), std::string::npos) << answer.text;
+    EXPECT_NE(answer.text.find("\"save_macros\""), std::string::npos) << answer.text;
+  }
+  EXPECT_TRUE(flag->load());
+  EXPECT_EQ(running_count(), 1u);
+  ASSERT_EQ(engine_macros().size(), 1u);
+  EXPECT_EQ(engine_macros()[0].id, "keep");
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
+}
+
+TEST_F(CommandDispatch, CallsAreNotSerialised) {
+  // A save held up on its file does not hold up a later call: the handler returns at once and the
+  // later call is answered first.
+  const auto folder = app::resolve_data_folder(files);
+  auto held = files.lock_file(folder / "macros.json");
+  auto save = shell.send("save_macros", {{"macros", json::array()}});
+  EXPECT_FALSE(save.answered());
+  EXPECT_EQ(shell.call("stop_all"), NULL_ANSWER);
+  EXPECT_FALSE(save.answered());
+  held.unlock();
+  EXPECT_EQ(shell.wait(save), NULL_ANSWER);
+  EXPECT_EQ(read_bytes(folder / "macros.json"), "[]");
+}
+
+}  // namespace
+}  // namespace qm::testing_support

@@ -1,0 +1,169 @@
+// The data folder, storing a file through its temporary name, and the two storing commands.
+#include <algorithm>
+#include <thread>
+
+#include "app_fixture.hpp"
+#include "lib/commands/storage_commands.hpp"
+#include "lib/model/macro_json.hpp"
+#include "lib/storage/data_folder.hpp"
+#include "lib/storage/json_store.hpp"
+#include "lib/storage/utf8.hpp"
+
+namespace qm::testing_support {
+namespace {
+
+using nlohmann::json;
+
+class Storage : public AppTest {};
+
+TEST_F(Storage, DataFolderIsTheRootJoinedWithTheIdentifier) {
+  EXPECT_EQ(app::resolve_data_folder(shell.handle()), data_root / "com.quenloria.macros");
+  RootedFiles rootless{fs::path()};
+  EXPECT_EQ(app::resolve_data_folder(rootless), fs::path());  // files then land in the current folder
+}
+
+#ifndef _WIN32
+TEST(LinuxDataRoot, FollowsXdgThenHome) {
+  EXPECT_EQ(platform::xdg_data_root("/x/data", "/home/u"), fs::path("/x/data"));
+  EXPECT_EQ(platform::xdg_data_root("relative", "/home/u"), fs::path("/home/u/.local/share"));
+  EXPECT_EQ(platform::xdg_data_root("", "/home/u"), fs::path("/home/u/.local/share"));
+  EXPECT_EQ(platform::xdg_data_root(nullptr, "/home/u"), fs::path("/home/u/.local/share"));
+  EXPECT_EQ(platform::xdg_data_root(nullptr, nullptr), fs::path());
+  EXPECT_EQ(platform::xdg_data_root(nullptr, ""), fs::path());
+}
+#endif
+
+TEST_F(Storage, SaveMacrosStopsReplacesAndWrites) {
+  start_engine();
+  engine::set_macro_list(*engine::ENGINE.get(), {model::MacroDef{"old", "old", std::nullopt, "hold", {}}});
+  auto flag = mark_running("old");
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), NULL_ANSWER);
+  EXPECT_FALSE(flag->load());
+  EXPECT_EQ(running_count(), 0u);
+  EXPECT_TRUE(engine_macros().empty());
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "[]");
+  EXPECT_FALSE(fs::exists(data_folder() / "macros.tmp"));
+
+  // A macro running when the same list arrives again stops all the same.
+  flag = mark_running("a");
+  const json one = json::array({{{"id", "a"}, {"name", "b"}, {"mode", "hold"}, {"actions", json::array()}}});
+  EXPECT_EQ(shell.call("save_macros", {{"macros", one}}), NULL_ANSWER);
+  flag = mark_running("a");
+  EXPECT_EQ(shell.call("save_macros", {{"macros", one}}), NULL_ANSWER);
+  EXPECT_FALSE(flag->load());
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"),
+            "[\n  {\n    \"id\": \"a\",\n    \"name\": \"b\",\n    \"trigger\": null,\n    \"mode\": \"hold\",\n"
+            "    \"actions\": []\n  }\n]");
+  ASSERT_EQ(engine_macros().size(), 1u);
+  EXPECT_EQ(engine_macros()[0].name, "b");
+  EXPECT_FALSE(fs::exists(data_folder() / "settings.json"));  // saving macros leaves the settings alone
+}
+
+TEST_F(Storage, SaveMacrosWithoutEngineStillWrites) {
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), NULL_ANSWER);
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "[]");
+}
+
+TEST_F(Storage, SetSnapTapWritesThreeLines) {
+  auto& engine = start_engine();
+  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), NULL_ANSWER);
+  EXPECT_TRUE(engine.snap_tap.load());
+  auto stored = read_bytes(data_folder() / "settings.json");
+  EXPECT_EQ(stored, "{\n  \"snapTap\": true\n}");
+  EXPECT_EQ(stored.size(), 21u);
+  EXPECT_EQ(shell.call("set_snap_tap", {{"on", false}}), NULL_ANSWER);
+  EXPECT_FALSE(engine.snap_tap.load());
+  EXPECT_EQ(read_bytes(data_folder() / "settings.json").size(), 22u);
+  EXPECT_FALSE(fs::exists(data_folder() / "settings.tmp"));
+  EXPECT_FALSE(fs::exists(data_folder() / "macros.json"));
+}
+
+TEST_F(Storage, FailuresLeaveTheOldFileAndStillAnswerNull) {
+  make_data_folder();
+  write_bytes(data_folder() / "macros.json", "old");
+  // A folder where the temporary file should go: nothing can be written.
+  fs::create_directories(data_folder() / "macros.tmp");
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), NULL_ANSWER);
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
+  EXPECT_TRUE(fs::is_directory(data_folder() / "macros.tmp"));
+
+  // A target that cannot be replaced: the temporary file keeps the new text.
+  fs::create_directories(data_folder() / "settings.json" / "inside");
+  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), NULL_ANSWER);
+  EXPECT_TRUE(fs::is_directory(data_folder() / "settings.json"));
+  EXPECT_EQ(read_bytes(data_folder() / "settings.tmp"), "{\n  \"snapTap\": true\n}");
+}
+
+TEST_F(Storage, DataFolderThatCannotBeCreatedWritesNothing) {
+  write_bytes(data_root, "a file where the folder's parent should be");
+  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), NULL_ANSWER);
+  EXPECT_TRUE(fs::is_regular_file(data_root));
+}
+
+TEST_F(Storage, OverlappingSavesLeaveOneWholeFileThatMatchesTheEngine) {
+  start_engine();
+  // Lists large enough that unserialised writes of the one temporary file would interleave.
+  std::vector<model::MacroList> lists;
+  for (int writer = 0; writer < 6; ++writer) {
+    model::MacroList list;
+    for (int i = 0; i < 200; ++i)
+      list.push_back({std::to_string(writer) + "-" + std::to_string(i), std::string(40, char('a' + writer)),
+                      model::Trigger{"key", 65}, "toggle", {{"keyDown", 65, std::nullopt, std::nullopt}}});
+    lists.push_back(std::move(list));
+  }
+  std::vector<std::thread> writers;
+  for (const auto& list : lists)
+    writers.emplace_back([&, list] {
+      for (int round = 0; round < 5; ++round) app::save_macros(shell.handle(), list);
+    });
+  for (auto& writer : writers) writer.join();
+
+  auto decoded = model::decode_macro_list(std::string_view(read_bytes(data_folder() / "macros.json")));
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_NE(std::find(lists.begin(), lists.end(), decoded.value()), lists.end());
+  EXPECT_EQ(engine_macros(), decoded.value());
+  EXPECT_FALSE(fs::exists(data_folder() / "macros.tmp"));
+}
+
+TEST_F(Storage, StoreJsonFileReplacesTheTargetWhole) {
+  make_data_folder();
+  write_bytes(data_folder() / "x.json", std::string(10000, 'o'));
+  app::store_json_file(files, data_folder(), "x", "new");
+  EXPECT_EQ(read_bytes(data_folder() / "x.json"), "new");
+  EXPECT_FALSE(fs::exists(data_folder() / "x.tmp"));
+}
+
+TEST(Utf8, AcceptsWellFormedTextOnly) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"[\"\xC3\xA9\x7F\"]", true},
+      {"\xEF\xBB\xBF[]", true},           // a byte-order mark is valid UTF-8 (the JSON reader refuses it)
+      {"\xF0\x9F\x98\x80", true},         // U+1F600
+      {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
+      {std::string("\xFF\xFE[\0]\0", 6), false},  // UTF-16 with its byte-order mark
+      {"\xC0\xAF", false},                // overlong
+      {"\xE0\x80\xAF", false},            // overlong
+      {"\xED\xA0\x80", false},            // surrogate
+      {"\xF4\x90\x80\x80", false},        // above U+10FFFF
+      {"\xC3", false},                    // cut off
+      {"\x80", false},                    // lone continuation byte
+      {"\xE2\x82", false},
+      {"eight by\xC3\xA9tes and more ascii", true},
+      {"12345678\xC3", false},           // cut off right after a run of ASCII
+      {"1234567\xC3\xA9", true},
+      {"abcdefgh12345678\xFF", false},
+  };
+  for (const auto& c : cases) {
+    std::string hex;
+    for (unsigned char byte : c.bytes) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
+    EXPECT_EQ(app::is_valid_utf8(c.bytes), c.valid) << hex;
+  }
+}
+
+}  // namespace
+}  // namespace qm::testing_support

@@ -1,0 +1,141 @@
+#include "engine/setup.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_operations.hpp"
+#include "engine/keyboard_hook.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace qm::test {
+namespace {
+
+using platform::kWmKeyDown;
+using platform::kWmKeyUp;
+using shell::WindowEvent;
+using shell::WindowEventKind;
+
+TEST(SingleInstanceName, IsTheNameWithItsNulInUtf16) {
+  EXPECT_EQ(engine::kSingleInstanceName.size(), 31u);
+  EXPECT_EQ(engine::kSingleInstanceName.substr(0, 30), std::u16string_view(u"QuenloriaMacros_SingleInstance"));
+  EXPECT_EQ(engine::kSingleInstanceName.back(), u'\0');
+}
+
+TEST(Setup, ASecondInstanceEndsWithCodeZeroBeforeAnythingStarts) {
+  for (const bool refuse : {false, true}) {
+    SimMachine machine;
+    if (refuse) {
+      machine.single_instance.refuse_all();
+    } else {
+      ASSERT_TRUE(machine.single_instance.acquire(engine::kSingleInstanceName));
+    }
+    try {
+      engine::setup_app(machine.app());
+      FAIL() << "setup went on";
+    } catch (const shell::sim::ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 0);
+    }
+    EXPECT_EQ(machine.single_instance.last_name(), std::u16string(engine::kSingleInstanceName));
+    EXPECT_EQ(engine::ENGINE.get(), nullptr);
+    EXPECT_EQ(machine.sim_clock.resolution_requests(), 0u);
+    EXPECT_EQ(machine.shell.listener_count("main"), 0u);
+    EXPECT_FALSE(machine.desktop.wait_hooks_installed(std::chrono::milliseconds(20)));
+  }
+}
+
+TEST(FocusListener, FollowsOnlyFocusEventsAndNothingWhileTheHolderIsEmpty) {
+  engine::on_main_window_focus(WindowEvent{WindowEventKind::Focused, true});  // empty holder: nothing happens
+  SimMachine machine;
+  auto ends = engine::make_input_channel();
+  auto state = std::make_shared<engine::EngineState>(machine.app(), std::move(ends.tx));
+  engine::ENGINE.set(state);
+  EXPECT_FALSE(state->main_focused.load());
+  engine::on_main_window_focus({WindowEventKind::Focused, true});
+  EXPECT_TRUE(state->main_focused.load());
+  for (const auto kind : {WindowEventKind::Moved, WindowEventKind::Resized, WindowEventKind::CloseRequested,
+                          WindowEventKind::Destroyed, WindowEventKind::ScaleFactorChanged, WindowEventKind::ThemeChanged}) {
+    engine::on_main_window_focus({kind, false});
+  }
+  EXPECT_TRUE(state->main_focused.load());
+  engine::on_main_window_focus({WindowEventKind::Focused, false});
+  EXPECT_FALSE(state->main_focused.load());
+  engine::ENGINE.reset_for_tests();
+}
+
+// The whole engine as setup_app starts it, on a simulated machine. Its threads are detached and
+// never stopped in the product, so the machine outlives the test; the test ends each thread through
+// its seam: the hook loop by a quit, the meter through its clock, the dispatcher at a marked lock.
+class StartedEngineTest : public ::testing::Test {
+ protected:
+  StartedEngineTest() : machine(keep(new SimMachine(false, platform::sim::SimClock::Mode::Gated))) {}
+  ~StartedEngineTest() override {
+    if (auto state = engine::ENGINE.get()) {
+      engine::stop_all_running(*state);
+      machine.desktop.stop_hooks();
+      EXPECT_TRUE(machine.desktop.wait_hooks_removed());
+      machine.sim_clock.shutdown();
+      state->macro_list.failure.set();
+      (void)state->events_tx->send({engine::InputEvent::KeyUp, 0});
+    }
+    engine::ENGINE.reset_for_tests();
+  }
+  SimMachine& machine;
+
+ private:
+  // Left alive, and reachable, for the detached threads that may still be on their way out.
+  static SimMachine& keep(SimMachine* machine) {
+    static auto* const kept = new std::vector<SimMachine*>;
+    kept->push_back(machine);
+    return *machine;
+  }
+};
+
+TEST_F(StartedEngineTest, ATriggerPressPlaysTheMacroUntilEndStopsIt) {
+  engine::setup_app(machine.app());
+  const auto state = engine::ENGINE.get();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(machine.sim_clock.resolution_requests(), 1u);
+  EXPECT_EQ(machine.shell.listener_count("main"), 1u);
+  EXPECT_TRUE(state->running_macros.map.empty());
+  EXPECT_FALSE(state->main_focused.load());
+  ASSERT_TRUE(machine.desktop.wait_hooks_installed());
+
+  model::MacroDef macro{"m", "n", model::Trigger{"key", 0x70}, "toggle", {{"keyDown", 0x41, {}, {}}, {"keyUp", 0x41, {}, {}}}};
+  engine::set_macro_list(*state, {macro});
+
+  // The listener attached to "main" keeps the focus flag current.
+  machine.shell.fire("main", {WindowEventKind::Focused, true});
+  EXPECT_TRUE(state->main_focused.load());
+  machine.shell.fire("main", {WindowEventKind::Focused, false});
+  EXPECT_FALSE(state->main_focused.load());
+
+  machine.desktop.key(kWmKeyDown, 0x70);
+  ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m", true), 1));
+  ASSERT_TRUE(machine.desktop.wait_sent(4));
+  machine.desktop.key(kWmKeyDown, engine::kVkEnd);
+  ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m", false), 1));
+  {
+    std::lock_guard lock(state->running_macros.lock);
+    EXPECT_TRUE(state->running_macros.map.empty());
+  }
+  EXPECT_EQ(machine.shell.payloads("macro-state").size(), 2u);
+
+  // The macro's own keys went through the hooks as the program's own, and the user's keys went on.
+  ASSERT_TRUE(machine.desktop.wait_idle());
+  std::size_t own = 0, user = 0;
+  for (const auto& input : machine.desktop.received()) {
+    (input.key.dwExtraInfo == engine::OWN_INPUT_TAG ? own : user)++;
+  }
+  EXPECT_EQ(own, machine.desktop.sent().size());
+  EXPECT_EQ(user, 2u);
+}
+
+TEST_F(StartedEngineTest, AMissingMainWindowIsAFatalStartUpErrorAfterTheThreadsStarted) {
+  machine.shell.remove_window("main");
+  EXPECT_THROW(engine::setup_app(machine.app()), std::runtime_error);
+  EXPECT_TRUE(engine::ENGINE.get());
+  EXPECT_TRUE(machine.desktop.wait_hooks_installed());
+  EXPECT_EQ(machine.shell.listener_count("main"), 0u);
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,60 @@
+#include "platform/linux/single_instance.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+using qm::platform::linux_port::SingleInstanceSocket;
+
+namespace {
+// A name of this test run alone, so that a running program or a parallel run is not disturbed.
+std::u16string unique_name(const char* what) {
+  std::string ascii = std::string("QuenloriaMacros_Test_") + what + "_" + std::to_string(getpid());
+  return std::u16string(ascii.begin(), ascii.end());
+}
+}  // namespace
+
+TEST(SingleInstance, TheSecondHolderOfANameIsRefusedOtherNamesAreNot) {
+  SingleInstanceSocket first, second;
+  EXPECT_TRUE(first.acquire(unique_name("a")));
+  EXPECT_FALSE(second.acquire(unique_name("a")));
+  EXPECT_TRUE(second.acquire(unique_name("b")));
+  // The terminating NUL of the Windows form names the same lock.
+  EXPECT_FALSE(second.acquire(unique_name("b") + u'\0'));
+}
+
+TEST(SingleInstance, TheNameIsReleasedWhenItsProcessEndsHoweverItEnds) {
+  const auto name = unique_name("process");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SingleInstanceSocket held;
+    const char ok = held.acquire(name) ? '1' : '0';
+    (void)!write(ready[1], &ok, 1);
+    pause();  // ended by a signal below: no clean-up of any kind runs
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1');
+  SingleInstanceSocket later;
+  EXPECT_FALSE(later.acquire(name));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(later.acquire(name));
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST(SingleInstance, NamesThatCannotBeBoundAreRefused) {
+  SingleInstanceSocket s;
+  EXPECT_FALSE(s.acquire(u""));
+  EXPECT_FALSE(s.acquire(std::u16string(200, u'x')));
+  EXPECT_FALSE(s.acquire(std::u16string(u"bad\xD800")));
+  EXPECT_TRUE(s.acquire(unique_name("unicode") + u"\u00e9"));
+}

@@ -1,0 +1,142 @@
+// Serves the built page on 127.0.0.1 and opens it in the system's Chromium, with a stand-in
+// for the desktop shell in place of the real transport: it records every command the page sends,
+// answers them, and sends events to the page.
+import { chromium } from 'playwright-core';
+import { createServer } from 'node:http';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ui = join(dirname(fileURLToPath(import.meta.url)), '..');
+const dist = join(ui, 'dist');
+export const screenshotDir = join(ui, 'test-results', 'screens');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.png': 'image/png',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+};
+
+/** Every path the page asked for, so that tests can see what was fetched. */
+export const served = [];
+
+function startServer() {
+  const server = createServer((req, res) => {
+    const path = new URL(req.url, 'http://127.0.0.1').pathname;
+    // Chromium asks for a favicon on its own; the program's shell never does.
+    if (path === '/favicon.ico') {
+      res.writeHead(204).end();
+      return;
+    }
+    served.push(path);
+    const file = normalize(join(dist, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(dist) || !existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// Runs in the page before its own script: the stand-in shell of the transport contract.
+function installStandIn(config) {
+  let releaseLoad;
+  const loadGate = config.holdLoad ? new Promise((r) => (releaseLoad = r)) : Promise.resolve();
+  const test = {
+    calls: [],
+    releaseLoad: () => releaseLoad && releaseLoad(),
+    failures: config.failures ?? {},
+  };
+  window.__QM_TEST__ = test;
+  window.__QM_SHELL__ = {
+    label: config.label,
+    invoke(cmd, argsJson) {
+      test.calls.push({ cmd, args: JSON.parse(argsJson), at: performance.now() });
+      if (cmd in test.failures) return Promise.reject(test.failures[cmd]);
+      if (cmd === 'load_state') return loadGate.then(() => JSON.stringify(config.loadState));
+      return Promise.resolve('null');
+    },
+  };
+}
+
+export async function launch() {
+  if (!existsSync(join(dist, 'index.html'))) throw new Error('build the page first (npm run build)');
+  mkdirSync(screenshotDir, { recursive: true });
+  const server = await startServer();
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const profile = mkdtempSync(join(tmpdir(), 'qm-e2e-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1280, height: 800 },
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base });
+
+  async function open({ label = 'main', loadState = { macros: [], settings: { snapTap: false } }, failures, holdLoad = false, viewport } = {}) {
+    const page = await context.newPage();
+    if (viewport) await page.setViewportSize(viewport);
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+    await page.addInitScript(installStandIn, { label, loadState, failures, holdLoad });
+    await page.goto(`${base}/index.html`);
+    const shell = {
+      page,
+      errors,
+      /** The commands the page has sent so far. */
+      calls: () => page.evaluate(() => window.__QM_TEST__.calls),
+      /** The commands of one name. */
+      callsOf: async (cmd) => (await shell.calls()).filter((c) => c.cmd === cmd),
+      /** Sends a native event to the page. */
+      send: (name, payload) =>
+        page.evaluate(([n, p]) => window.__QM_SHELL__.dispatch(n, JSON.stringify(p)), [name, payload]),
+      releaseLoad: () => page.evaluate(() => window.__QM_TEST__.releaseLoad()),
+      screenshot: (name) => page.screenshot({ path: join(screenshotDir, `${name}.png`) }),
+      /** The last "save_macros" list, after waiting out the save pause. */
+      lastSaved: async () => {
+        await page.waitForTimeout(450);
+        const saves = await shell.callsOf('save_macros');
+        return saves.length ? saves[saves.length - 1].args.macros : undefined;
+      },
+      close: () => page.close(),
+    };
+    await page.waitForFunction(() => document.getElementById('root')?.childElementCount > 0);
+    return shell;
+  }
+
+  return {
+    base,
+    context,
+    open,
+    async close() {
+      await context.close();
+      await new Promise((r) => server.close(r));
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** A macro as "load_state" delivers it: every member written, null where absent. */
+export function loadedMacro(id, name, { trigger = null, mode = 'hold', actions = [] } = {}) {
+  return {
+    id,
+    name,
+    trigger,
+    mode,
+    actions: actions.map((a) => ({ type: a.type, vk: a.vk ?? null, button: a.button ?? null, ms: a.ms ?? null })),
+  };
+}

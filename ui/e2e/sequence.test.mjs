@@ -1,0 +1,252 @@
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, loadedMacro, screenshotDir } from './harness.mjs';
+
+let browser;
+before(async () => (browser = await launch()));
+after(async () => browser?.close());
+
+/** The rows as the user reads them: "↓ A", "20 ms", ... */
+const rows = (page) =>
+  page.getByTestId('action-row').evaluateAll((els) =>
+    els.map((e) => {
+      const field = e.querySelector('input');
+      return field ? `${field.value} ms` : e.innerText.replace('✕', '').replace(/^\d+\s*/, '').replace(/\s+/g, ' ').trim();
+    }),
+  );
+
+async function openWith(actions = []) {
+  const shell = await browser.open({
+    loadState: { macros: [loadedMacro('m', 'Seq', { actions })], settings: { snapTap: false } },
+  });
+  await shell.page.getByText('Seq').click();
+  await shell.page.getByTestId('editor').waitFor();
+  return shell;
+}
+
+const FIVE = [
+  { type: 'keyDown', vk: 65 },
+  { type: 'keyUp', vk: 65 },
+  { type: 'delay', ms: 20 },
+  { type: 'mouseDown', button: 1 },
+  { type: 'mouseUp', button: 1 },
+];
+
+describe('the tools', () => {
+  test('a keystroke, a delay and a left click give five rows and a cycle of 20', async () => {
+    const shell = await openWith();
+    const { page } = shell;
+    assert.equal(await page.getByTestId('no-actions').innerText(), 'No actions.\nUse the tools on the right to add them.');
+    await shell.screenshot('06-empty-editor');
+    await page.getByTestId('add-keystroke').click();
+    await page.getByTestId('keystroke-overlay').waitFor();
+    await shell.screenshot('07-keystroke-overlay');
+    await page.keyboard.press('KeyA');
+    await page.getByTestId('insert-delay').click();
+    await page.getByTestId('mouse-left').click();
+    assert.deepEqual(await rows(page), ['↓ A', '↑ A', '20 ms', '↓ ЛКМ', '↑ ЛКМ']);
+    assert.equal(await page.getByTestId('cycle').textContent(), '20');
+    const saved = await shell.lastSaved();
+    assert.deepEqual(saved[0].actions, FIVE);
+    await shell.screenshot('08-sequence');
+    await shell.close();
+  });
+
+  test('the mouse drawing appends each of its five buttons', async () => {
+    const shell = await openWith();
+    const { page } = shell;
+    await page.getByTestId('mouse-drawing').scrollIntoViewIfNeeded();
+    await page.getByTestId('mouse-drawing').screenshot({ path: `${screenshotDir}/11-mouse-drawing.png` });
+    for (const id of ['mouse-left', 'mouse-right', 'mouse-middle', 'mouse-x1', 'mouse-x2']) await page.getByTestId(id).click();
+    assert.deepEqual(
+      (await shell.lastSaved())[0].actions.filter((a) => a.type === 'mouseDown').map((a) => a.button),
+      [1, 2, 3, 4, 5],
+    );
+    await shell.close();
+  });
+
+  test('keystroke recording reads keys through their key value, then their capital, then their code', async () => {
+    const shell = await openWith();
+    const { page } = shell;
+    const cdp = await browser.context.newCDPSession(page);
+    const record = async (press) => {
+      await page.getByTestId('add-keystroke').click();
+      await page.getByTestId('keystroke-overlay').waitFor();
+      await press();
+      await page.getByTestId('keystroke-overlay').waitFor({ state: 'detached' });
+    };
+    await record(() => page.keyboard.press('KeyA'));
+    await record(() => page.keyboard.press('ShiftLeft'));
+    await record(() => page.keyboard.press('ShiftRight'));
+    await record(() => page.keyboard.press('Space'));
+    await record(() => page.keyboard.press('Tab'));
+    // A Cyrillic layout: the key value "ф" has no entry; the physical code "KeyA" has.
+    await record(async () => {
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'ф', code: 'KeyA', text: 'ф', windowsVirtualKeyCode: 65 });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'ф', code: 'KeyA', windowsVirtualKeyCode: 65 });
+    });
+    // Shift held before the overlay opens: "!" has no entry, "Digit1" has.
+    await page.keyboard.down('Shift');
+    await record(() => page.keyboard.press('Digit1'));
+    await page.keyboard.up('Shift');
+
+    const downs = (await shell.lastSaved())[0].actions.filter((a) => a.type === 'keyDown').map((a) => a.vk);
+    assert.deepEqual(downs, [65, 160, 161, 32, 9, 65, 49]);
+    assert.equal((await rows(page))[2], '↓ LShift', 'row labels keep their own case');
+    await shell.close();
+  });
+
+  test('keys without an entry leave the overlay open; Escape and the cancel button add nothing', async () => {
+    const shell = await openWith();
+    const { page } = shell;
+    await page.getByTestId('add-keystroke').click();
+    for (const key of ['Home', 'End', 'PageUp', 'PageDown', 'MetaLeft', 'NumpadMultiply', 'NumpadAdd']) await page.keyboard.press(key);
+    assert.equal(await page.getByTestId('keystroke-overlay').count(), 1);
+    await page.getByTestId('keystroke-overlay').click({ position: { x: 10, y: 10 } });
+    assert.equal(await page.getByTestId('keystroke-overlay').count(), 1);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByTestId('keystroke-overlay').count(), 0);
+    await page.getByTestId('add-keystroke').click();
+    await page.getByTestId('keystroke-overlay-cancel').click();
+    assert.equal(await page.getByTestId('keystroke-overlay').count(), 0);
+    await page.waitForTimeout(400);
+    assert.equal((await shell.callsOf('save_macros')).length, 0);
+    await shell.close();
+  });
+});
+
+describe('delays', () => {
+  test('a delay field reads the whole number at its start and holds it within the unsigned range', async () => {
+    const shell = await openWith([{ type: 'delay', ms: 20 }]);
+    const { page } = shell;
+    const field = page.getByTestId('delay-field');
+    const cases = [
+      ['2.9', 2, '2'],
+      ['', 0, '0'],
+      ['1e3', 1, '1'],
+      ['-5', 0, '0'],
+      ['99999999999', 4294967295, '4294967295'],
+      ['250', 250, '250'],
+    ];
+    for (const [typed, stored, shown] of cases) {
+      await field.fill(typed);
+      assert.equal(await field.inputValue(), shown, `typed ${JSON.stringify(typed)}`);
+      assert.equal((await shell.lastSaved())[0].actions[0].ms, stored, `typed ${JSON.stringify(typed)}`);
+    }
+    // Typed key by key, as a user does.
+    await field.fill('');
+    await field.pressSequentially('2.9');
+    assert.equal((await shell.lastSaved())[0].actions[0].ms, 2);
+    assert.equal(await page.getByTestId('cycle').textContent(), '2');
+    // No spin arrows.
+    const spinRules = await page.evaluate(() =>
+      [...document.styleSheets]
+        .flatMap((sheet) => [...sheet.cssRules])
+        .filter((r) => r.selectorText?.includes('::-webkit-inner-spin-button'))
+        .map((r) => r.style.getPropertyValue('-webkit-appearance') || r.style.getPropertyValue('appearance')),
+    );
+    assert.deepEqual(spinRules, ['none']);
+    await shell.close();
+  });
+
+  test('the delay tool keeps its value within range and inserting does not change it', async () => {
+    const shell = await openWith();
+    const { page } = shell;
+    const tool = page.getByTestId('delay-tool');
+    await tool.fill('75');
+    await page.getByTestId('insert-delay').click();
+    await page.getByTestId('insert-delay').click();
+    assert.equal(await tool.inputValue(), '75');
+    await tool.fill('-3');
+    assert.equal(await tool.inputValue(), '0');
+    await page.getByTestId('insert-delay').click();
+    assert.deepEqual((await shell.lastSaved())[0].actions.map((a) => a.ms), [75, 75, 0]);
+    assert.equal(await page.getByTestId('cycle').textContent(), '150');
+    await shell.close();
+  });
+});
+
+describe('editing the list', () => {
+  const labels = async (page) => (await rows(page)).join(' | ');
+
+  test('dragging a row puts it in front of the row it is dropped on, or last on the drop zone', async () => {
+    const shell = await openWith(FIVE);
+    const { page } = shell;
+    const row = (i) => page.getByTestId('action-row').nth(i);
+    // Row 1 onto row 4: position 3.
+    await row(0).dragTo(row(3));
+    assert.equal(await labels(page), '↑ A | 20 ms | ↓ A | ↓ ЛКМ | ↑ ЛКМ');
+    // Row 4 onto row 1: first.
+    await row(3).dragTo(row(0));
+    assert.equal(await labels(page), '↓ ЛКМ | ↑ A | 20 ms | ↓ A | ↑ ЛКМ');
+    // Row 2 onto the drop zone: last.
+    await row(1).dragTo(page.getByTestId('drop-zone'));
+    assert.equal(await labels(page), '↓ ЛКМ | 20 ms | ↓ A | ↑ ЛКМ | ↑ A');
+    const saved = await shell.lastSaved();
+    assert.deepEqual(saved[0].actions.map((a) => a.type), ['mouseDown', 'delay', 'keyDown', 'mouseUp', 'keyUp']);
+    // No highlight is left behind.
+    assert.equal(await page.locator('[data-testid="action-row"].border-white').count(), 0);
+
+    // A row dropped onto itself changes nothing and saves nothing.
+    const saves = (await shell.callsOf('save_macros')).length;
+    await row(2).dragTo(row(2), { targetPosition: { x: 60, y: 10 } });
+    await page.waitForTimeout(400);
+    assert.equal((await shell.callsOf('save_macros')).length, saves);
+    await shell.close();
+  });
+
+  test('the resize handle holds the column between 250 and 800 pixels', async () => {
+    const shell = await openWith(FIVE);
+    const { page } = shell;
+    const width = () => page.getByTestId('sequence').evaluate((e) => e.getBoundingClientRect().width);
+    assert.equal(await width(), 380);
+    const handle = await page.getByTestId('resize-handle').boundingBox();
+    const x = handle.x + 2;
+    const y = handle.y + 200;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + 100, y, { steps: 4 });
+    assert.equal(await width(), 480);
+    await page.mouse.move(x - 1000, y, { steps: 4 });
+    assert.equal(await width(), 250);
+    await page.mouse.move(x + 2000, y, { steps: 4 });
+    assert.equal(await width(), 800);
+    await page.mouse.up();
+    await page.mouse.move(x, y, { steps: 2 });
+    assert.equal(await width(), 800);
+    await shell.screenshot('09-wide-sequence');
+    // Another macro keeps the editor's values; leaving the tab resets them.
+    await page.getByTestId('add-macro').click();
+    assert.equal(await width(), 800);
+    await page.locator('[data-nav="FEATURES"]').click();
+    await page.locator('[data-nav="MACROS"]').click();
+    assert.equal(await width(), 380);
+    assert.equal(await page.getByTestId('delay-tool').inputValue(), '20');
+    await shell.close();
+  });
+
+  test('remove takes one row, shown only while the row is hovered; Clear empties the list at once', async () => {
+    const shell = await openWith(FIVE);
+    const { page } = shell;
+    const remove = page.getByTestId('action-row').nth(2).getByTestId('remove-action');
+    assert.equal(await remove.evaluate((e) => getComputedStyle(e).opacity), '0');
+    await page.getByTestId('action-row').nth(2).hover();
+    await page.waitForTimeout(200);
+    assert.equal(await remove.evaluate((e) => getComputedStyle(e).opacity), '1');
+    await remove.click();
+    assert.equal(await labels(page), '↓ A | ↑ A | ↓ ЛКМ | ↑ ЛКМ');
+    assert.equal(await page.getByTestId('cycle').textContent(), '0');
+    await page.getByTestId('clear-actions').click();
+    assert.equal(await page.getByTestId('action-row').count(), 0);
+    assert.equal(await page.getByTestId('no-actions').count(), 1);
+    assert.equal(await page.getByTestId('drop-zone').count(), 1);
+    assert.deepEqual((await shell.lastSaved())[0].actions, []);
+    await shell.close();
+  });
+
+  test('steps without a label show "?", and a type without "Down" shows the release arrow', async () => {
+    const shell = await openWith([{ type: 'keyDown' }, { type: 'mouseDown', vk: 0, button: 0 }, { type: 'weird', vk: 65 }]);
+    assert.equal(await labels(shell.page), '↓ ? | ↓ ? | ↑ A');
+    await shell.close();
+  });
+});

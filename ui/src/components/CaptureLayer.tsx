@@ -1,0 +1,51 @@
+import { useEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import type { LucideIcon } from 'lucide-react';
+
+interface CaptureLayerProps {
+  icon: LucideIcon;
+  title: string;
+  prompt: string;
+  cancelText: string;
+  className: string;
+  onKeyDown: (e: KeyboardEvent<HTMLDivElement>) => void;
+  onMouseDown?: (e: MouseEvent<HTMLDivElement>) => void;
+  onCancel: () => void;
+  testId: string;
+  children?: ReactNode;
+}
+
+/** A blurred layer that takes the keyboard focus as it opens and waits for one input. */
+export function CaptureLayer(props: CaptureLayerProps) {
+  const { icon: Icon, title, prompt, cancelText, className, onKeyDown, onMouseDown, onCancel, testId } = props;
+  const layer = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    layer.current?.focus();
+  }, []);
+
+  return (
+    <div
+      ref={layer}
+      tabIndex={-1}
+      className={`z-40 flex flex-col items-center justify-center bg-[#050505f2] outline-none backdrop-blur-md ${className}`}
+      onKeyDown={onKeyDown}
+      onMouseDown={onMouseDown}
+      onContextMenu={(e) => e.preventDefault()}
+      data-testid={testId}
+    >
+      <Icon size={48} strokeWidth={1} className="animate-pulse text-white/40" />
+      <h3 className="mt-6 text-xl font-medium tracking-wide text-white">{title}</h3>
+      <p className="mt-3 text-[13px] tracking-wider text-white/40">{prompt}</p>
+      <button
+        type="button"
+        tabIndex={-1}
+        className="mt-12 cursor-pointer rounded-lg border border-white/10 px-6 py-2 text-[10px] font-bold tracking-widest text-white/50 transition-colors hover:bg-white/5 hover:text-white"
+        onMouseDown={(e) => e.stopPropagation()}
+        onClick={onCancel}
+        data-testid={`${testId}-cancel`}
+      >
+        {cancelText}
+      </button>
+    </div>
+  );
+}

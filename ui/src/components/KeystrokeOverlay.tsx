@@ -1,0 +1,30 @@
+import { Keyboard } from 'lucide-react';
+import { lookupVk } from '../keys/tables';
+import { CaptureLayer } from './CaptureLayer';
+
+/** Records one key pressed in the page as a press and a release. */
+export function KeystrokeOverlay({ onRecord, onClose }: { onRecord: (vk: number) => void; onClose: () => void }) {
+  return (
+    <CaptureLayer
+      icon={Keyboard}
+      title="Record Keystroke..."
+      prompt="PRESS ANY KEY ON YOUR KEYBOARD"
+      cancelText="CANCEL (ESC)"
+      className="absolute inset-0"
+      testId="keystroke-overlay"
+      onCancel={onClose}
+      onKeyDown={(e) => {
+        e.preventDefault();
+        e.stopPropagation();
+        if (e.key === 'Escape') {
+          onClose();
+          return;
+        }
+        const vk = lookupVk(e);
+        if (vk === undefined) return;
+        onRecord(vk);
+        onClose();
+      }}
+    />
+  );
+}

@@ -1,0 +1,152 @@
+import { useState } from 'react';
+import { Trash2 } from 'lucide-react';
+import { useMacroStore } from '../store/macroStore';
+import { triggerLabel } from './labels';
+import { SequenceColumn } from './SequenceColumn';
+import { ToolsColumn } from './ToolsColumn';
+import { KeystrokeOverlay } from './KeystrokeOverlay';
+import type { Action } from '../types';
+
+export const DEFAULT_DELAY_TOOL_MS = 20;
+export const DEFAULT_SEQUENCE_WIDTH = 380;
+
+/** The sum of the delays of one pass through the actions. */
+export function cycleMs(actions: readonly Action[]): number {
+  return actions.reduce((sum, a) => (a.type === 'delay' ? sum + (Number(a.ms) || 0) : sum), 0);
+}
+
+function Caption({ children }: { children: string }) {
+  return <div className="text-[10px] font-bold uppercase tracking-widest text-white/30">{children}</div>;
+}
+
+/** Edits one macro: name, trigger, mode, and its action sequence. */
+export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => void }) {
+  const macro = useMacroStore((s) => s.macros.find((m) => m.id === id));
+  const updateMacro = useMacroStore((s) => s.updateMacro);
+  const deleteMacro = useMacroStore((s) => s.deleteMacro);
+
+  // These carry over when another macro is selected: the editor stays, only `id` changes.
+  const [dragIndex, setDragIndex] = useState<number | null>(null);
+  const [dropTarget, setDropTarget] = useState<number | null>(null);
+  const [delayTool, setDelayTool] = useState(DEFAULT_DELAY_TOOL_MS);
+  const [sequenceWidth, setSequenceWidth] = useState(DEFAULT_SEQUENCE_WIDTH);
+  const [recording, setRecording] = useState(false);
+
+  if (!macro) return null;
+
+  const setActions = (actions: Action[]) => updateMacro(id, { actions });
+  // Read at the moment of the change, not of the last render.
+  const currentActions = () => useMacroStore.getState().macros.find((m) => m.id === id)?.actions ?? [];
+
+  return (
+    <div className="flex h-full flex-col bg-[#050505]" data-testid="editor">
+      <div className="flex shrink-0 flex-col gap-6 px-10 pt-8 pb-6">
+        <div className="flex items-center justify-between">
+          <input
+            type="text"
+            value={macro.name}
+            placeholder="Macro Name"
+            onChange={(e) => updateMacro(id, { name: e.target.value })}
+            className="min-w-[400px] bg-transparent text-[32px] font-bold tracking-tight text-white outline-none placeholder:text-white/20"
+            spellCheck={false}
+            data-testid="name-field"
+          />
+          <button
+            type="button"
+            tabIndex={-1}
+            className="cursor-pointer text-white/20 transition-colors hover:text-red-400"
+            onClick={() => deleteMacro(id)}
+            aria-label="Delete macro"
+            data-testid="delete-macro"
+          >
+            <Trash2 size={20} strokeWidth={1.5} />
+          </button>
+        </div>
+
+        <div className="flex items-center gap-16 border-b border-white/5 pb-6">
+          <div className="flex flex-col gap-2">
+            <Caption>Trigger</Caption>
+            <div className="flex items-center gap-3">
+              <button
+                type="button"
+                tabIndex={-1}
+                className="cursor-pointer text-[13px] font-semibold uppercase text-white transition-colors hover:text-white/70"
+                onClick={onCapture}
+                data-testid="trigger-button"
+              >
+                {triggerLabel(macro.trigger, 'UNASSIGNED')}
+              </button>
+              {macro.trigger && (
+                <button
+                  type="button"
+                  tabIndex={-1}
+                  className="cursor-pointer text-white/20 transition-colors hover:text-white"
+                  onClick={() => updateMacro(id, { trigger: null })}
+                  data-testid="clear-trigger"
+                >
+                  ✕
+                </button>
+              )}
+            </div>
+          </div>
+
+          <div className="flex flex-col gap-2">
+            <Caption>Mode</Caption>
+            <div className="flex items-center gap-6">
+              {(['toggle', 'hold'] as const).map((mode) => (
+                <button
+                  key={mode}
+                  type="button"
+                  tabIndex={-1}
+                  className={`cursor-pointer text-[13px] font-semibold transition-colors ${
+                    macro.mode === mode ? 'text-white' : 'text-white/30 hover:text-white/60'
+                  }`}
+                  onClick={() => updateMacro(id, { mode })}
+                  data-testid={`mode-${mode}`}
+                  data-active={macro.mode === mode}
+                >
+                  {mode.toUpperCase()}
+                </button>
+              ))}
+            </div>
+          </div>
+
+          <div className="ml-auto flex flex-col items-end gap-2">
+            <Caption>Cycle</Caption>
+            <div>
+              <span className="font-mono text-[13px] font-medium text-white/80" data-testid="cycle">
+                {cycleMs(macro.actions)}
+              </span>{' '}
+              <span className="text-[10px] text-white/30">MS</span>
+            </div>
+          </div>
+        </div>
+      </div>
+
+      <div className="relative flex min-h-0 flex-1 overflow-hidden" data-testid="editor-body">
+        <SequenceColumn
+          actions={macro.actions}
+          setActions={setActions}
+          width={sequenceWidth}
+          setWidth={setSequenceWidth}
+          dragIndex={dragIndex}
+          setDragIndex={setDragIndex}
+          dropTarget={dropTarget}
+          setDropTarget={setDropTarget}
+        />
+        <ToolsColumn
+          onAppend={(added) => setActions([...currentActions(), ...added])}
+          delayTool={delayTool}
+          setDelayTool={setDelayTool}
+          onRecord={() => setRecording(true)}
+        />
+        {recording && (
+          <KeystrokeOverlay
+            onRecord={(vk) => setActions([...currentActions(), { type: 'keyDown', vk }, { type: 'keyUp', vk }])}
+            onClose={() => setRecording(false)}
+          />
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,45 @@
+import { Mouse } from 'lucide-react';
+import { lookupVk } from '../keys/tables';
+import { useMacroStore } from '../store/macroStore';
+import { CaptureLayer } from './CaptureLayer';
+
+// The browser's button numbers to ours: main, middle, secondary, back, forward.
+const BROWSER_BUTTON_TO_BUTTON: Record<number, number> = { 0: 1, 1: 3, 2: 2, 3: 4, 4: 5 };
+
+/** Sets the selected macro's trigger to the next key or mouse button pressed in the page. */
+export function TriggerCaptureOverlay({ onClose }: { onClose: () => void }) {
+  const setTrigger = (kind: 'key' | 'mouse', code: number) => {
+    const { selectedId, updateMacro } = useMacroStore.getState();
+    if (!selectedId) return;
+    updateMacro(selectedId, { trigger: { kind, code } });
+    onClose();
+  };
+
+  return (
+    <CaptureLayer
+      icon={Mouse}
+      title="Ожидание ввода..."
+      prompt="НАЖМИТЕ ЛЮБУЮ КЛАВИШУ ИЛИ КНОПКУ МЫШИ"
+      cancelText="ОТМЕНА (ESC)"
+      className="absolute inset-0"
+      testId="trigger-overlay"
+      onCancel={onClose}
+      onKeyDown={(e) => {
+        e.preventDefault();
+        e.stopPropagation();
+        if (e.key === 'Escape') {
+          onClose();
+          return;
+        }
+        const vk = lookupVk(e);
+        if (vk !== undefined) setTrigger('key', vk);
+      }}
+      onMouseDown={(e) => {
+        e.preventDefault();
+        e.stopPropagation();
+        const button = BROWSER_BUTTON_TO_BUTTON[e.button];
+        if (button !== undefined) setTrigger('mouse', button);
+      }}
+    />
+  );
+}

@@ -1,0 +1,152 @@
+// The page's one state store, and the only place where the main page talks to the native side.
+import { create } from 'zustand';
+import { invoke, listen } from '../bridge';
+import type { AppSettings, BindCapturedPayload, MacroDef, MacroStatePayload } from '../types';
+import { newMacroId } from './newMacroId';
+
+export interface MacroStoreState {
+  macros: MacroDef[];
+  settings: AppSettings;
+  selectedId: string | null;
+  running: Record<string, boolean>;
+  hudVisible: boolean;
+  capturing: boolean;
+  captureTarget: string | null;
+
+  init(): Promise<void>;
+  saveMacros(): void;
+  updateMacro(id: string, patch: Partial<MacroDef>): void;
+  deleteMacro(id: string): void;
+  addMacro(): void;
+  selectMacro(id: string | null): void;
+  setMacros(macros: MacroDef[]): void;
+  setSnapTap(on: boolean): Promise<void>;
+  toggleHud(): Promise<void>;
+  beginCapture(target: string): Promise<void>;
+  cancelCapture(): Promise<void>;
+}
+
+export const SAVE_DELAY_MS = 300;
+
+interface LoadStateAnswer {
+  macros?: MacroDef[] | null;
+  settings?: AppSettings | null;
+}
+
+let saveTimer: ReturnType<typeof setTimeout> | null = null;
+// Until "load_state" has answered, the list in the page is not the stored list: saving it would
+// overwrite every stored macro with an empty (or partial) list. So nothing is saved before then.
+let loaded = false;
+
+export const useMacroStore = create<MacroStoreState>()((set, get) => ({
+  macros: [],
+  settings: { snapTap: false },
+  selectedId: null,
+  running: {},
+  hudVisible: false,
+  capturing: false,
+  captureTarget: null,
+
+  async init() {
+    try {
+      const answer = await invoke<LoadStateAnswer | null>('load_state');
+      set({
+        macros: answer?.macros || [],
+        settings: answer?.settings || { snapTap: false },
+      });
+      loaded = true;
+      await listen<MacroStatePayload>('macro-state', ({ payload }) => {
+        set((state) => ({ running: { ...state.running, [payload.id]: payload.running } }));
+      });
+      await listen<BindCapturedPayload>('bind-captured', ({ payload }) => {
+        const { cancelled, kind, code } = payload;
+        const { selectedId, captureTarget } = get();
+        if (!cancelled && selectedId && captureTarget === 'trigger') {
+          get().updateMacro(selectedId, { trigger: { kind, code } });
+        }
+        set({ capturing: false, captureTarget: null });
+      });
+    } catch (error) {
+      console.error('loading the state failed:', error);
+    }
+  },
+
+  saveMacros() {
+    if (saveTimer !== null) clearTimeout(saveTimer);
+    saveTimer = setTimeout(() => {
+      saveTimer = null;
+      if (!loaded) {
+        console.error('not saving the macros: the stored list has not been loaded');
+        return;
+      }
+      invoke('save_macros', { macros: get().macros }).catch((error: unknown) => {
+        console.error('saving the macros failed:', error);
+      });
+    }, SAVE_DELAY_MS);
+  },
+
+  updateMacro(id, patch) {
+    set((state) => ({ macros: state.macros.map((m) => (m.id === id ? { ...m, ...patch } : m)) }));
+    get().saveMacros();
+  },
+
+  deleteMacro(id) {
+    set((state) => ({
+      macros: state.macros.filter((m) => m.id !== id),
+      selectedId: state.selectedId === id ? null : state.selectedId,
+    }));
+    get().saveMacros();
+  },
+
+  addMacro() {
+    const macro: MacroDef = { id: newMacroId(), name: 'Новый макрос', trigger: null, mode: 'hold', actions: [] };
+    set((state) => ({ macros: [...state.macros, macro], selectedId: macro.id }));
+    get().saveMacros();
+  },
+
+  selectMacro(id) {
+    set({ selectedId: id });
+  },
+
+  setMacros(macros) {
+    set({ macros });
+    get().saveMacros();
+  },
+
+  async setSnapTap(on) {
+    set((state) => ({ settings: { ...state.settings, snapTap: on } }));
+    await invoke('set_snap_tap', { on });
+  },
+
+  async toggleHud() {
+    const show = !get().hudVisible;
+    await invoke('toggle_hud', { show });
+    set({ hudVisible: show });
+  },
+
+  async beginCapture(target) {
+    set({ capturing: true, captureTarget: target });
+    await invoke('begin_capture');
+  },
+
+  async cancelCapture() {
+    await invoke('cancel_capture');
+    set({ capturing: false, captureTarget: null });
+  },
+}));
+
+/** Puts the store back as a fresh page has it; for tests, which load many pages into one module. */
+export function resetMacroStoreForTests(): void {
+  if (saveTimer !== null) clearTimeout(saveTimer);
+  saveTimer = null;
+  loaded = false;
+  useMacroStore.setState({
+    macros: [],
+    settings: { snapTap: false },
+    selectedId: null,
+    running: {},
+    hudVisible: false,
+    capturing: false,
+    captureTarget: null,
+  });
+}

@@ -1,0 +1,200 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installStandInShell, type StandInShell } from './standInShell';
+import { resetMacroStoreForTests, useMacroStore } from '../src/store/macroStore';
+import { clearListenersForTests } from '../src/bridge';
+import { newMacroId } from '../src/store/newMacroId';
+import type { MacroDef } from '../src/types';
+
+const macro = (id: string, name = id): MacroDef => ({ id, name, trigger: null, mode: 'hold', actions: [] });
+const store = () => useMacroStore.getState();
+
+let shell: StandInShell;
+let consoleError: ReturnType<typeof vi.spyOn>;
+
+async function loadWith(answer: unknown) {
+  shell.answers.load_state = answer;
+  await store().init();
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  shell = installStandInShell();
+  resetMacroStoreForTests();
+  clearListenersForTests();
+  consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  consoleError.mockRestore();
+});
+
+describe('saving', () => {
+  it('sends one save, 300 ms after the last of three edits 100 ms apart, with the final list', async () => {
+    await loadWith({ macros: [macro('a', 'one')], settings: { snapTap: false } });
+    store().updateMacro('a', { name: 'two' });
+    await vi.advanceTimersByTimeAsync(100);
+    store().updateMacro('a', { name: 'three' });
+    await vi.advanceTimersByTimeAsync(100);
+    store().updateMacro('a', { mode: 'toggle' });
+    await vi.advanceTimersByTimeAsync(299);
+    expect(shell.callsOf('save_macros')).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(shell.callsOf('save_macros')).toEqual([
+      { cmd: 'save_macros', args: { macros: [{ ...macro('a', 'three'), mode: 'toggle' }] } },
+    ]);
+  });
+
+  it('sends the list of the moment the timer fires, not of the moment of the change', async () => {
+    await loadWith({ macros: [], settings: { snapTap: false } });
+    store().addMacro();
+    useMacroStore.setState({ macros: [...store().macros, macro('late')] });
+    await vi.advanceTimersByTimeAsync(300);
+    expect((shell.callsOf('save_macros')[0].args.macros as MacroDef[]).map((m) => m.id).slice(-1)).toEqual(['late']);
+  });
+
+  it('saves nothing before a load has succeeded, so a failed load never wipes the stored list', async () => {
+    shell.failures.load_state = 'cannot read';
+    await store().init();
+    expect(consoleError).toHaveBeenCalled();
+    expect(store().macros).toEqual([]);
+    store().addMacro();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(shell.callsOf('save_macros')).toHaveLength(0);
+    // Neither handler is registered after the failure.
+    shell.send('macro-state', { id: 'x', running: true });
+    expect(store().running).toEqual({});
+  });
+
+  it('logs a failed save, keeps the list, and saves the whole list again on the next change', async () => {
+    await loadWith({ macros: [macro('a')], settings: { snapTap: false } });
+    store().updateMacro('a', { actions: [{ type: 'delay', ms: -5 }] });
+    shell.failures.save_macros = 'invalid value: integer `-5`';
+    await vi.advanceTimersByTimeAsync(300);
+    expect(consoleError).toHaveBeenCalledWith('saving the macros failed:', 'invalid value: integer `-5`');
+    expect(store().macros[0].actions).toEqual([{ type: 'delay', ms: -5 }]);
+    delete shell.failures.save_macros;
+    store().updateMacro('a', { actions: [{ type: 'delay', ms: 5 }] });
+    await vi.advanceTimersByTimeAsync(300);
+    expect(shell.callsOf('save_macros').at(-1)!.args.macros).toEqual([{ ...macro('a'), actions: [{ type: 'delay', ms: 5 }] }]);
+  });
+});
+
+describe('actions', () => {
+  beforeEach(async () => loadWith({ macros: [macro('a'), macro('b')], settings: { snapTap: false } }));
+
+  it('adds "Новый макрос" at the end, selects it and saves', async () => {
+    store().addMacro();
+    const added = store().macros[2];
+    expect(Object.keys(added)).toEqual(['id', 'name', 'trigger', 'mode', 'actions']);
+    expect(added).toMatchObject({ name: 'Новый макрос', trigger: null, mode: 'hold', actions: [] });
+    expect(store().selectedId).toBe(added.id);
+    await vi.advanceTimersByTimeAsync(300);
+    expect((shell.callsOf('save_macros')[0].args.macros as MacroDef[]).at(-1)).toEqual(added);
+  });
+
+  it('deleting the selected macro clears the selection; deleting another keeps it', () => {
+    store().selectMacro('a');
+    store().deleteMacro('b');
+    expect(store().selectedId).toBe('a');
+    store().deleteMacro('a');
+    expect(store().selectedId).toBeNull();
+    expect(store().macros).toEqual([]);
+  });
+
+  it('changes and removes macros that share one id together', () => {
+    store().setMacros([macro('a', 'x'), macro('b'), macro('a', 'y')]);
+    store().updateMacro('a', { name: 'z' });
+    expect(store().macros.map((m) => m.name)).toEqual(['z', 'b', 'z']);
+    store().deleteMacro('a');
+    expect(store().macros.map((m) => m.id)).toEqual(['b']);
+  });
+
+  it('lays a patch over a macro, keeping the order of its keys and the other macros untouched', () => {
+    const before = store().macros;
+    store().updateMacro('a', { trigger: { kind: 'key', code: 65 } });
+    expect(Object.keys(store().macros[0])).toEqual(['id', 'name', 'trigger', 'mode', 'actions']);
+    expect(store().macros[1]).toBe(before[1]);
+    expect(before[0].trigger).toBeNull();
+  });
+
+  it('selecting and "macro-state" events send nothing; an unknown id still gets its entry', async () => {
+    const sent = shell.calls.length;
+    store().selectMacro('b');
+    shell.send('macro-state', { id: 'zzz', running: true });
+    shell.send('macro-state', { id: 'a', running: true });
+    shell.send('macro-state', { id: 'a', running: false });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(store().running).toEqual({ zzz: true, a: false });
+    expect(shell.calls.length).toBe(sent);
+  });
+
+  it('"bind-captured" sets the trigger only for a capture aimed at "trigger" and always ends the capture', async () => {
+    store().selectMacro('a');
+    await store().beginCapture('trigger');
+    expect(store()).toMatchObject({ capturing: true, captureTarget: 'trigger' });
+    shell.send('bind-captured', { cancelled: false, kind: 'mouse', code: 4 });
+    expect(store().macros[0].trigger).toEqual({ kind: 'mouse', code: 4 });
+    expect(store()).toMatchObject({ capturing: false, captureTarget: null });
+
+    await store().beginCapture('other');
+    shell.send('bind-captured', { cancelled: false, kind: 'key', code: 65 });
+    expect(store().macros[0].trigger).toEqual({ kind: 'mouse', code: 4 });
+    expect(store().capturing).toBe(false);
+  });
+
+  it('setSnapTap sets the value first and keeps it when the command fails', async () => {
+    shell.failures.set_snap_tap = 'refused';
+    await expect(store().setSnapTap(true)).rejects.toBe('refused');
+    expect(store().settings.snapTap).toBe(true);
+    expect(shell.callsOf('set_snap_tap')).toEqual([{ cmd: 'set_snap_tap', args: { on: true } }]);
+  });
+
+  it('toggleHud and cancelCapture set their values only after the answer', async () => {
+    await store().toggleHud();
+    expect(store().hudVisible).toBe(true);
+    expect(shell.callsOf('toggle_hud')[0].args).toEqual({ show: true });
+    shell.failures.toggle_hud = 'no window';
+    await expect(store().toggleHud()).rejects.toBe('no window');
+    expect(store().hudVisible).toBe(true);
+
+    await store().beginCapture('trigger');
+    shell.failures.cancel_capture = 'x';
+    await expect(store().cancelCapture()).rejects.toBe('x');
+    expect(store().capturing).toBe(true);
+    delete shell.failures.cancel_capture;
+    await store().cancelCapture();
+    expect(store()).toMatchObject({ capturing: false, captureTarget: null });
+  });
+});
+
+describe('loading', () => {
+  it.each([
+    ['null macros', { macros: null, settings: { snapTap: true } }, [], { snapTap: true }],
+    ['missing settings', { macros: [macro('a')] }, [macro('a')], { snapTap: false }],
+    ['an empty object', {}, [], { snapTap: false }],
+    ['null', null, [], { snapTap: false }],
+  ])('takes %s as empty values', async (_name, answer, macros, settings) => {
+    await loadWith(answer);
+    expect(store().macros).toEqual(macros);
+    expect(store().settings).toEqual(settings);
+  });
+
+  it('subscribes only after the load has answered, and touches neither the selection nor the running map', async () => {
+    useMacroStore.setState({ selectedId: 'kept', running: { r: true } });
+    shell.answers.load_state = { macros: [macro('a')], settings: { snapTap: false } };
+    const pending = store().init();
+    shell.send('macro-state', { id: 'early', running: true });
+    await pending;
+    shell.send('macro-state', { id: 'a', running: true });
+    expect(store().running).toEqual({ r: true, a: true });
+    expect(store().selectedId).toBe('kept');
+    expect(shell.calls.map((c) => c.cmd)).toEqual(['load_state']);
+  });
+});
+
+describe('newMacroId', () => {
+  it('gives up to nine base-36 digits', () => {
+    for (let i = 0; i < 200; i++) expect(newMacroId()).toMatch(/^[0-9a-z]{1,9}$/);
+  });
+});
