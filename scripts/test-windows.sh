@@ -64,8 +64,20 @@ if [ "$mode" = "--bench" ]; then
   exit 0
 fi
 
+# Each test program runs whole, in one Wine process: a process per test case, as ctest's discovery
+# would make, costs Wine seconds each.
 echo "--- unit tests under Wine"
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j 4 || failed=1
+while IFS= read -r exe; do
+  name=$(basename "$exe" .exe)
+  t0=$SECONDS
+  if (cd "$(dirname "$exe")" && timeout 600 wine "./$name.exe" --gtest_brief=1 >"$work/$name.log" 2>&1); then
+    echo "$name: passed in $((SECONDS - t0)) s ($(grep -a -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$work/$name.log" | head -1))"
+  else
+    echo "$name: FAILED after $((SECONDS - t0)) s"
+    grep -av 'wine32 is missing\|multiarch needs\|dpkg --add-architecture\|apt-get install wine32' "$work/$name.log" | tail -40
+    failed=1
+  fi
+done < <(find "$build/tests" -name '*_tests.exe' | sort)
 wineserver -w
 
 echo "--- end-to-end under Wine"
@@ -90,7 +102,7 @@ else
         XDO\ *)
           seen=$((seen + 1))
           if [ "$seen" -gt "$served" ]; then
-            read -r _ number arguments <<<"$line"
+            read -r _ number arguments <<<"${line%$'\r'}"
             # shellcheck disable=SC2086  # the arguments are words for xdotool
             xdotool $arguments || echo "xdotool $arguments failed" >&2
             : >"$e2e/ack-$number"
@@ -109,7 +121,8 @@ else
   rm -rf "$build/e2e-last"; mkdir -p "$build/e2e-last"; cp "$e2e"/*.log "$e2e/driver.err" "$build/e2e-last/" 2>/dev/null || true
   echo "e2e driver exit code $rc (logs in $build/e2e-last)"
   [ "$rc" -eq 0 ] || failed=1
-  wineserver -w
+  # A process left behind must not hold the suite up.
+  timeout 60 wineserver -w || wineserver -k
 fi
 
 echo "Windows suite took $((SECONDS - start)) s under Wine"

@@ -2,6 +2,8 @@
 // input through the script that started it, and checks what the target recorder received.
 //   e2e_driver.exe <work folder>          the suite; exit code 0 when every case passed
 //   e2e_driver.exe <work folder> second   a second instance, which must end inside setup with code 0
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -248,34 +250,32 @@ class Suite {
     xdo("mousedown 3");
     check(recorder_.wait_until([&](const auto&) { return physical_mouse_since_start(WM_RBUTTONDOWN) == 1; }),
           "right is down");
-    xdo("click 1");
-    check(recorder_.wait_until([&](const auto&) {
-            for (const Received* r : tagged_since_start())
-              if (r->message == WM_LBUTTONUP) return true;
-            return false;
-          }),
-          "the synthetic left release arrived");
+    // Two left presses, each held until its synthetic release has arrived, so the order is fixed.
+    for (int click = 1; click <= 2; ++click) {
+      xdo("mousedown 1");
+      check(recorder_.wait_until([&](const auto&) { return count_tagged(WM_LBUTTONUP, 0) == click; }),
+            "the synthetic left release of press " + std::to_string(click) + " arrived");
+      xdo("mouseup 1");
+      check(recorder_.wait_until([&](const auto&) { return physical_mouse_since_start(WM_LBUTTONUP) == click; }),
+            "the user's left release " + std::to_string(click) + " arrived");
+    }
     xdo("mouseup 3");
     check(recorder_.wait_until([&](const auto&) { return physical_mouse_since_start(WM_RBUTTONUP) == 1; }),
           "right is up");
     engine::ENGINE.get()->snap_tap.store(false);
 
-    std::vector<std::string> seen;
-    for (std::size_t i = start_; i < recorder_.size(); ++i) {
-      const Received& r = recorder_.poll()[i];
-      if (r.key) continue;
-      const char* name = r.message == WM_LBUTTONDOWN ? "Ldown"
-                         : r.message == WM_LBUTTONUP ? "Lup"
-                         : r.message == WM_RBUTTONDOWN ? "Rdown"
-                         : r.message == WM_RBUTTONUP ? "Rup" : "other";
-      seen.push_back(std::string(name) + (r.extra == OWN_INPUT_TAG ? "*" : ""));
-    }
-    // The user's own left release may come before or after the synthetic one, 25 ms after the press.
-    const std::vector<std::string> a{"Rdown", "Rup*", "Ldown*", "Lup", "Lup*", "Rup"};
-    const std::vector<std::string> b{"Rdown", "Rup*", "Ldown*", "Lup*", "Lup", "Rup"};
     std::string got;
-    for (const auto& s : seen) got += s + " ";
-    check(seen == a || seen == b, "the application saw the substitution (* = synthetic): " + got);
+    for (const Received* r : all_since_start()) {
+      if (r->key) continue;
+      got += r->message == WM_LBUTTONDOWN ? "Ldown"
+             : r->message == WM_LBUTTONUP ? "Lup"
+             : r->message == WM_RBUTTONDOWN ? "Rdown"
+             : r->message == WM_RBUTTONUP ? "Rup" : "other";
+      got += r->extra == OWN_INPUT_TAG ? "* " : " ";
+    }
+    // * marks a synthetic record. No physical left press gets through, and no new right press comes
+    // between the two substitutions.
+    check(got == "Rdown Rup* Ldown* Lup* Lup Rup* Ldown* Lup* Lup Rup ", "the application saw: " + got);
   }
 
   void second_instance_ends_with_code_zero(const std::wstring& exe, const std::wstring& folder) {
@@ -352,6 +352,12 @@ class Suite {
     const auto& all = recorder_.poll();
     for (std::size_t i = start_; i < all.size(); ++i)
       if (all[i].extra == OWN_INPUT_TAG) out.push_back(&all[i]);
+    return out;
+  }
+  std::vector<const Received*> all_since_start() {
+    std::vector<const Received*> out;
+    const auto& all = recorder_.poll();
+    for (std::size_t i = start_; i < all.size(); ++i) out.push_back(&all[i]);
     return out;
   }
   std::vector<const Received*> physical_since_start() {
@@ -445,6 +451,16 @@ int run(int argc, wchar_t** argv) {
     std::printf("FAIL the target recorder could not be started\n");
     return 1;
   }
+  // However the run ends, the recorder goes with it, so that Wine's session can end.
+  struct CloseRecorder {
+    PROCESS_INFORMATION& process;
+    ~CloseRecorder() {
+      if (HWND window = FindWindowW(L"QmTargetRecorder", nullptr)) PostMessageW(window, WM_CLOSE, 0, 0);
+      if (WaitForSingleObject(process.hProcess, 10'000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
+  } close_recorder{recorder_process};
   if (!recorder.wait_until([&](const auto&) { return recorder.ready(); }, std::chrono::seconds(30))) {
     std::printf("FAIL the target recorder did not become ready\n");
     return 1;
@@ -479,8 +495,6 @@ int run(int argc, wchar_t** argv) {
     std::printf("%s second-instance\n", suite.failures() == before ? "PASS" : "FAIL");
   }
 
-  if (HWND window = FindWindowW(L"QmTargetRecorder", nullptr)) PostMessageW(window, WM_CLOSE, 0, 0);
-  WaitForSingleObject(recorder_process.hProcess, 10'000);
   std::printf("RESULT %d failed checks\n", suite.failures());
   return suite.failures() == 0 ? 0 : 1;
 }
@@ -489,6 +503,8 @@ int run(int argc, wchar_t** argv) {
 }  // namespace qm::e2e
 
 int wmain(int argc, wchar_t** argv) {
+  // Lines end in a bare line feed, as the script that reads them expects.
+  _setmode(_fileno(stdout), _O_BINARY);
   const int code = qm::e2e::run(argc, argv);
   std::fflush(stdout);
   // The engine's threads run until the process ends; nothing is torn down.
