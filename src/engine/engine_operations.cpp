@@ -27,8 +27,28 @@ void stop_all_running(EngineState& state) {
   running.map.clear();
 }
 
+namespace {
+// A port that sees input only after applications do must take the devices before the hooks
+// start answering Swallow, and may let go once they stop.
+void expect_swallowing(const EngineState& state, platform::InputPort::Swallowing reason, bool on) {
+  if (auto* input = state.app.platform().input) input->expect_swallowing(reason, on);
+}
+}  // namespace
+
+void arm_bind_capture(EngineState& state) {
+  expect_swallowing(state, platform::InputPort::Swallowing::BindCapture, true);
+  state.capturing.store(true);
+}
+
+void set_snap_tap_flag(EngineState& state, bool on) {
+  if (on) expect_swallowing(state, platform::InputPort::Swallowing::SnapMouse, true);
+  state.snap_tap.store(on);
+  if (!on) expect_swallowing(state, platform::InputPort::Swallowing::SnapMouse, false);
+}
+
 void cancel_bind_capture(EngineState& state) {
   state.capturing.store(false);
+  expect_swallowing(state, platform::InputPort::Swallowing::BindCapture, false);
   emit_bind_captured(state, BindCapturedPayload{true, "", 0});
 }
 

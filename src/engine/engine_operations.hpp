@@ -22,6 +22,12 @@ void emit_bind_captured(const EngineState& state, const BindCapturedPayload& pay
 // Clears every run flag and empties the running-macro map; does not wait for the players.
 void stop_all_running(EngineState& state);
 
+// Arms a native capture: the hooks answer and swallow the next key or button press.
+void arm_bind_capture(EngineState& state);
+
+// Sets the snap-mouse setting; the mouse hook acts on it from its next event.
+void set_snap_tap_flag(EngineState& state, bool on);
+
 // Disarms a native capture and tells the pages, whether or not a capture was armed.
 void cancel_bind_capture(EngineState& state);
 

@@ -11,6 +11,7 @@ void run_application_with(shell::Callbacks callbacks, shell::AssetTable assets, 
   shell::PackagedConfig config = build_on_config_thread([&assets] { return config::build_generated_context(assets); });
   shell::gtk::GtkShell::Options shell_options;
   shell_options.automation = options.automation;
+  shell_options.on_display_open = options.on_display_open;
   // Lives as long as the process: the event loop never hands the main thread back.
   auto* shell = new shell::gtk::GtkShell(std::move(config), std::move(callbacks), platform, std::move(shell_options));
   shell->run();

@@ -11,23 +11,35 @@
 #include "platform/linux/files.hpp"
 #include "platform/linux/null_input.hpp"
 #include "platform/linux/single_instance.hpp"
+#include "platform/linux/x11/x11_input_port.hpp"
 
 namespace qm::app {
 
-void run_application(const EntryOptions& options) {
-  // The ports live as long as the process: nothing is torn down before it ends.
-  static platform::linux_port::LinuxClock clock;
-  static platform::LinuxFilesPort files;
-  static platform::linux_port::SingleInstanceSocket single_instance;
-  static std::unique_ptr<platform::InputPort> input = std::make_unique<platform::linux_port::NullInputPort>();
+void run_application(const EntryOptions& given) {
+  // The ports live as long as the process: this frame never returns and the process ends without
+  // unwinding it, so no port is torn down under a thread that still uses it.
+  platform::linux_port::LinuxClock clock;
+  platform::LinuxFilesPort files;
+  platform::linux_port::SingleInstanceSocket single_instance;
+  platform::linux_port::NullInputPort no_input;
+  std::unique_ptr<platform::x11::X11InputPort> x11;
 
   shell::Callbacks callbacks;
   callbacks.setup = engine::setup_app;
   callbacks.window_event = on_main_window_event;
   callbacks.invoke = invoke_handler;
 
-  platform::Platform ports{input.get(), &clock, &single_instance, &files};
-  run_application_with(std::move(callbacks), config::embedded_page_assets(), ports, options);
+  EntryOptions options = given;
+  // The input port shares the X display with the shell, and its error handler must stand in front
+  // of the toolkit's, so it starts only once the shell has opened the display. Without X11 input
+  // (no display extensions) the program runs but watches and sends nothing.
+  options.on_display_open = [&x11](platform::Platform& ports) {
+    x11 = platform::x11::make_x11_input_port();
+    if (x11) ports.input = x11.get();
+  };
+
+  platform::Platform ports{&no_input, &clock, &single_instance, &files};
+  run_application_with(std::move(callbacks), config::embedded_page_assets(), ports, std::move(options));
 }
 
 }  // namespace qm::app

@@ -109,6 +109,13 @@ class InputPort {
 
   // The scan code of a virtual-key code (MAPVK_VK_TO_VSC); 0 when the system has none.
   virtual std::uint32_t map_vk_to_scan(std::uint32_t vk) = 0;
+
+  // When the hook procedures may start swallowing. A port whose hooks see input before the
+  // applications do (Windows, the simulated desktop) has nothing to do; a port that learns of input
+  // only afterwards (X11) must take the devices in advance. Call with true before the engine can
+  // answer Swallow for that reason, and with false when it no longer will.
+  enum class Swallowing { BindCapture, SnapMouse };
+  virtual void expect_swallowing(Swallowing /*reason*/, bool /*on*/) {}
 };
 
 }  // namespace qm::platform

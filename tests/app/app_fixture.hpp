@@ -84,6 +84,36 @@ class RecordingClock : public platform::ClockPort {
   std::vector<std::chrono::nanoseconds> sleeps_;
 };
 
+// Records when the engine asks the input port to get ready for swallowing, and whether the hooks
+// could already have answered Swallow at that moment.
+class SwallowingInput : public platform::InputPort {
+ public:
+  struct Request {
+    Swallowing reason;
+    bool on;
+    bool flag_already_set;
+    bool operator==(const Request&) const = default;
+  };
+  void run_hooks(platform::KeyboardHookProc, platform::MouseHookProc) override {}
+  void send_keyboard(const platform::KeyboardInput&) override {}
+  void send_mouse(const platform::MouseInput&) override {}
+  std::uint32_t map_vk_to_scan(std::uint32_t) override { return 0; }
+  void expect_swallowing(Swallowing reason, bool on) override {
+    auto engine = engine::ENGINE.get();
+    bool flag = engine && (reason == Swallowing::BindCapture ? engine->capturing.load() : engine->snap_tap.load());
+    std::lock_guard lock(mutex_);
+    requests_.push_back({reason, on, flag});
+  }
+  std::vector<Request> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Request> requests_;
+};
+
 inline std::string read_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream content;
@@ -133,9 +163,10 @@ class AppTest : public ::testing::Test {
   fs::path data_root = temp.path() / "roaming";
   RootedFiles files{data_root};
   RecordingClock clock;
+  SwallowingInput input;
   shell::headless::HeadlessShell shell{
       shell::Callbacks{nullptr, app::on_main_window_event, app::invoke_handler},
-      platform::Platform{nullptr, &clock, nullptr, &files}};
+      platform::Platform{&input, &clock, nullptr, &files}};
 
  private:
   std::shared_ptr<engine::EngineState> engine_;

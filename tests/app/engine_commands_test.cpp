@@ -49,6 +49,26 @@ TEST_F(EngineCommands, StopAllStopsEveryRunningMacroAndKeepsTheList) {
   EXPECT_EQ(engine_macros().size(), 1u);
 }
 
+// A port that learns of input only after applications do must take the devices before the hooks
+// can answer Swallow, and may let go once they no longer will.
+TEST_F(EngineCommands, TheInputPortIsReadyForSwallowingBeforeTheFlagsAreSet) {
+  using Request = SwallowingInput::Request;
+  using Reason = platform::InputPort::Swallowing;
+  start_engine();
+  make_data_folder();
+  write_bytes(data_folder() / "settings.json", R"({"snapTap":true})");
+  shell.call("load_state");
+  shell.call("begin_capture");
+  shell.call("cancel_capture");
+  shell.call("set_snap_tap", {{"on", false}});
+  shell.call("set_snap_tap", {{"on", true}});
+  EXPECT_EQ(input.requests(), (std::vector<Request>{{Reason::SnapMouse, true, false},
+                                                    {Reason::BindCapture, true, false},
+                                                    {Reason::BindCapture, false, false},
+                                                    {Reason::SnapMouse, false, false},
+                                                    {Reason::SnapMouse, true, false}}));
+}
+
 TEST_F(EngineCommands, DoNothingBeforeTheEngineExists) {
   for (const char* name : {"stop_all", "begin_capture", "cancel_capture"}) EXPECT_EQ(shell.call(name), NULL_ANSWER);
   EXPECT_TRUE(shell.window("main")->page_events.empty());

@@ -9,7 +9,7 @@ void stop_all() {
 }
 
 void begin_capture() {
-  if (auto engine = engine::ENGINE.get()) engine->capturing.store(true);
+  if (auto engine = engine::ENGINE.get()) engine::arm_bind_capture(*engine);
 }
 
 void cancel_capture() {

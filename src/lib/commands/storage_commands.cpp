@@ -32,7 +32,7 @@ void set_snap_tap(const shell::AppHandle& app, bool on) {
   auto& files = *app.platform().files;
   const auto folder = resolve_data_folder(files);
   auto serialised = files.lock_file(folder / SETTINGS_FILE);
-  if (auto engine = engine::ENGINE.get()) engine->snap_tap.store(on);
+  if (auto engine = engine::ENGINE.get()) engine::set_snap_tap_flag(*engine, on);
   (void)files.create_folders(folder);
   store_json_file(files, folder, SETTINGS_BASE_NAME, model::encode_settings_pretty(model::AppSettings{on}));
 }
@@ -46,7 +46,7 @@ LoadStateAnswer load_state(const shell::AppHandle& app) {
   StoredState stored = load_from_disk(files, folder);
   if (auto engine = engine::ENGINE.get()) {
     engine::set_macro_list(*engine, model::clone_macro_list(stored.macros));
-    engine->snap_tap.store(stored.settings.snapTap);
+    engine::set_snap_tap_flag(*engine, stored.settings.snapTap);
   }
   return LoadStateAnswer{std::move(stored.macros), stored.settings};
 }

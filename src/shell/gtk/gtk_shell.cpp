@@ -74,6 +74,7 @@ void GtkShell::run() {
     g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
   if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
+  if (options_.on_display_open) options_.on_display_open(platform_);
   g_set_prgname(options_.automation_name.c_str());
   g_set_application_name(config_.product_name.c_str());
   if (config_.window_icon) {

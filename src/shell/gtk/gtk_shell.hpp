@@ -28,8 +28,11 @@ class GtkShell final : public Shell {
     bool automation = false;
     // The application name WebKit reports to WebDriver (its browserName).
     std::string automation_name = "quenloria-macros";
-    // How a task runs; by default each task on a thread of its own.
+    // How a task runs; by default on the shell's worker pool.
     std::function<void(std::function<void()>)> spawn;
+    // Called once the display is open and before any window exists, so that ports which share the
+    // display (the X11 input port) can start and take their place in the platform bundle.
+    std::function<void(platform::Platform&)> on_display_open;
   };
 
   GtkShell(PackagedConfig config, Callbacks callbacks, platform::Platform platform, Options options);
@@ -69,7 +72,7 @@ class GtkShell final : public Shell {
 
   const PackagedConfig config_;
   const Callbacks callbacks_;
-  const platform::Platform platform_;
+  platform::Platform platform_;  // completed once the display is open; fixed from then on
   const Options options_;
   MainThread main_;
   WebKitWebContext* context_ = nullptr;
