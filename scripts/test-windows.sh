@@ -1,6 +1,129 @@
 #!/usr/bin/env bash
-# The Windows build: cross-compiles the windows preset, so the portable code never stops compiling for Windows.
+# The Windows build and its tests. Cross-compiles the windows preset, then runs, under Wine on a
+# private Xvfb display with a fresh prefix and Wine's virtual desktop, the unit tests built for
+# Windows (ctest, with wine as the emulator) and the end-to-end driver, whose physical input this
+# script plays with xdotool on the driver's request.
+#   scripts/test-windows.sh           build and every suite
+#   scripts/test-windows.sh --build   build only
+#   scripts/test-windows.sh --bench   build, then the precise-wait benchmark under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
+mode=${1:-all}
+
 cmake --preset windows >/dev/null
-cmake --build --preset windows
+cmake --build --preset windows -j 4
+[ "$mode" = "--build" ] && exit 0
+build=$root/build/windows
+
+work=$(mktemp -d /tmp/qm-win32-run.XXXXXX)
+xvfb_pid=
+cleanup() {
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own, from :41 up; a number whose lock or socket exists belongs to someone else.
+start_xvfb() {
+  local n
+  for n in $(seq 41 99); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb-$n.log" 2>&1 &
+    xvfb_pid=$!
+    local tries
+    for tries in $(seq 1 500); do
+      if [ -S "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; return 0; fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.02
+    done
+    kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=
+  done
+  echo "no free X display for Xvfb" >&2
+  return 1
+}
+
+start_xvfb
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+echo "Wine prefix $WINEPREFIX on display $DISPLAY"
+start=$SECONDS
+wine wineboot -i >"$work/wineboot.log" 2>&1
+# Wine's virtual desktop: low-level hooks then see input anywhere on the screen, as on Windows.
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="1024x768"\r\n' \
+  >"$work/desktop.reg"
+wine regedit /S "$work/desktop.reg" >/dev/null 2>&1
+wineserver -w
+echo "prefix ready in $((SECONDS - start)) s"
+
+failed=0
+
+if [ "$mode" = "--bench" ]; then
+  wine "$build/bench/win32/precise_wait_bench.exe" 2>/dev/null
+  wineserver -w
+  exit 0
+fi
+
+# Each test program runs whole, in one Wine process: a process per test case, as ctest's discovery
+# would make, costs Wine seconds each.
+echo "--- unit tests under Wine"
+while IFS= read -r exe; do
+  name=$(basename "$exe" .exe)
+  t0=$SECONDS
+  if (cd "$(dirname "$exe")" && timeout 600 wine "./$name.exe" --gtest_brief=1 >"$work/$name.log" 2>&1); then
+    echo "$name: passed in $((SECONDS - t0)) s ($(grep -a -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$work/$name.log" | head -1))"
+  else
+    echo "$name: FAILED after $((SECONDS - t0)) s"
+    grep -av 'wine32 is missing\|multiarch needs\|dpkg --add-architecture\|apt-get install wine32' "$work/$name.log" | tail -40
+    failed=1
+  fi
+done < <(find "$build/tests" -name '*_tests.exe' | sort)
+wineserver -w
+
+echo "--- end-to-end under Wine"
+driver_exe=$build/tests/win32/e2e/e2e_driver.exe
+if [ ! -f "$driver_exe" ]; then
+  echo "e2e driver not built (the engine is missing)"; failed=1
+else
+  e2e=$work/e2e
+  mkdir -p "$e2e"
+  log=$e2e/driver.log
+  : >"$log"
+  timeout 600 wine "$driver_exe" "Z:${e2e//\//\\}" >"$log" 2>"$e2e/driver.err" &
+  driver=$!
+  # Serve the driver's requests for physical input: each "XDO <n> <arguments>" line runs xdotool
+  # once and is answered by the file ack-<n>. A line without its newline yet is left for the next round.
+  served=0
+  while :; do
+    alive=0; kill -0 "$driver" 2>/dev/null && alive=1
+    seen=0
+    while IFS= read -r line; do
+      case $line in
+        XDO\ *)
+          seen=$((seen + 1))
+          if [ "$seen" -gt "$served" ]; then
+            read -r _ number arguments <<<"${line%$'\r'}"
+            # shellcheck disable=SC2086  # the arguments are words for xdotool
+            xdotool $arguments || echo "xdotool $arguments failed" >&2
+            : >"$e2e/ack-$number"
+            served=$seen
+          fi
+          ;;
+      esac
+    done <"$log"
+    [ "$alive" -eq 1 ] || break
+    sleep 0.01
+  done
+  rc=0; wait "$driver" || rc=$?
+  grep -av '^XDO ' "$log" || true
+  if [ -s "$e2e/driver.err" ]; then grep -av 'wine32 is missing\|multiarch needs\|dpkg --add-architecture\|apt-get install wine32' "$e2e/driver.err" || true; fi
+  # The logs of the last run stay in the build folder for a look after a failure.
+  rm -rf "$build/e2e-last"; mkdir -p "$build/e2e-last"; cp "$e2e"/*.log "$e2e/driver.err" "$build/e2e-last/" 2>/dev/null || true
+  echo "e2e driver exit code $rc (logs in $build/e2e-last)"
+  [ "$rc" -eq 0 ] || failed=1
+  # A process left behind must not hold the suite up.
+  timeout 60 wineserver -w || wineserver -k
+fi
+
+echo "Windows suite took $((SECONDS - start)) s under Wine"
+exit "$failed"

@@ -1,0 +1,28 @@
+#pragma once
+// The input port on Windows: the two low-level hooks with their message loop, SendInput, MapVirtualKeyW.
+#include <atomic>
+#include <cstdint>
+
+#include "platform/input_port.hpp"
+
+namespace qm::platform::win32 {
+
+class Win32InputPort final : public InputPort {
+ public:
+  void run_hooks(KeyboardHookProc keyboard, MouseHookProc mouse) override;
+  void send_keyboard(const KeyboardInput& input) override;
+  void send_mouse(const MouseInput& input) override;
+  std::uint32_t map_vk_to_scan(std::uint32_t vk) override;
+
+  // True once run_hooks has asked for both hooks and both were granted.
+  bool hooks_installed() const { return hooks_installed_.load(); }
+  // Ends the message loop of a running run_hooks. The program never does this; tests and drivers do.
+  // Returns false when no loop runs or the quit message could not be posted.
+  bool stop_hooks();
+
+ private:
+  std::atomic<bool> hooks_installed_{false};
+  std::atomic<std::uint32_t> hook_thread_id_{0};
+};
+
+}  // namespace qm::platform::win32

@@ -1,0 +1,18 @@
+#pragma once
+// The Windows ports together, for the process entry to bundle with the files port.
+#include "platform/platform.hpp"
+#include "platform/win32/clock.hpp"
+#include "platform/win32/input.hpp"
+#include "platform/win32/single_instance.hpp"
+
+namespace qm::platform::win32 {
+
+struct Win32Ports {
+  Win32InputPort input;
+  Win32ClockPort clock;
+  Win32SingleInstancePort single_instance;
+
+  Platform bundle(FilesPort* files) { return Platform{&input, &clock, &single_instance, files}; }
+};
+
+}  // namespace qm::platform::win32
