@@ -164,8 +164,15 @@ describe("the HUD", () => {
         shell.dispatch = (name, payload) => { if (name === "cps") window.__cps.push(payload); return page(name, payload); };`);
       // The meter reports every 50 ms while the HUD is shown.
       const reports = await waitFor("three cps events", () => driver.executeScript("return window.__cps.length >= 3 && window.__cps"));
-      assert.equal(reports[0], '{"l":0,"r":0}');
+      for (const report of reports) assert.match(report, /^\{"l":\d+,"r":\d+\}$/);
+      // The clicks made in the page before the HUD was shown leave the last second's window, then
+      // two clicks through the HUD reach the desktop below it and are counted.
+      await waitFor("a quiet second", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":0,"r":0}'`), 5000);
       assert.equal(await driver.findElement(By.css('[data-testid="hud-l"]')).getText(), "LMB: 0");
+      xdotool(display, "click", "1");
+      xdotool(display, "click", "1");
+      await waitFor("the two clicks in the count", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":2,"r":0}'`));
+      await waitFor("the quiet second again", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":0,"r":0}'`), 5000);
 
       // The fonts come from the program's own scheme, fetched in CORS mode as every font is.
       const faces = await driver.executeAsyncScript(`
