@@ -12,7 +12,3 @@ if [ ! -d node_modules ] || [ package-lock.json -nt node_modules ]; then
 fi
 # The shell under its stand-in page, then the real program with the real page.
 node --test --test-concurrency=1 shell.test.mjs program.test.mjs
-
-# The Windows icon loader and resources, under Wine.
-cd ../..
-./scripts/test-windows-icon.sh

@@ -17,34 +17,15 @@ cmake --build --preset windows -j 4
 build=$root/build/windows
 
 work=$(mktemp -d /tmp/qm-win32-run.XXXXXX)
-xvfb_pid=
+source "$root/scripts/lib/xvfb.sh"
 cleanup() {
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A display of our own, from :41 up; a number whose lock or socket exists belongs to someone else.
-start_xvfb() {
-  local n
-  for n in $(seq 41 99); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb-$n.log" 2>&1 &
-    xvfb_pid=$!
-    local tries
-    for tries in $(seq 1 500); do
-      if [ -S "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; return 0; fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.02
-    done
-    kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=
-  done
-  echo "no free X display for Xvfb" >&2
-  return 1
-}
-
-start_xvfb
+start_xvfb 41 99
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 echo "Wine prefix $WINEPREFIX on display $DISPLAY"
 start=$SECONDS
