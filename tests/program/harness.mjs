@@ -95,6 +95,15 @@ export async function attachDriver(program, browserName = "quenloria-macros") {
 }
 
 // A page call from the window "main": the answer's JSON text, or { error } with the rejection.
+// Ends what a suite started, each part only if it was started.
+export async function stopAll({ session, program, display }) {
+  await session?.stop();
+  program?.kill();
+  await program?.exited;
+  program?.removeData();
+  await display?.stop();
+}
+
 export function invoke(driver, cmd, args = {}) {
   return driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];

@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { By } from "selenium-webdriver";
 import {
-  attachDriver, buildDir, invoke, screenshot, sleep, startDisplay, startProgram, waitFor, xWindows, xdotool,
+  attachDriver, buildDir, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xWindows, xdotool,
 } from "./harness.mjs";
 
 const exe = join(buildDir, "src/app/quenloria-macros");
@@ -35,13 +35,7 @@ before(async () => {
     "return document.readyState === 'complete' && !!document.querySelector('[data-testid=library]')"));
 });
 
-after(async () => {
-  await session?.stop();
-  program?.kill();
-  await program?.exited;
-  program?.removeData();
-  await display?.stop();
-});
+after(() => stopAll({ session, program, display }));
 
 describe("start with an empty data folder", () => {
   test("the main page loads from the program's own address and load_state answers with nothing stored", async () => {

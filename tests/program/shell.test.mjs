@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import {
-  attachDriver, buildDir, invoke, screenshot, sleep, startDisplay, startProgram, waitFor, xWindows, xdotool,
+  attachDriver, buildDir, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xWindows, xdotool,
 } from "./harness.mjs";
 
 const exe = join(buildDir, "tests/program/qm-shell-fixture");
@@ -18,13 +18,7 @@ before(async () => {
   await waitFor("the page", () => driver.executeScript("return !!window.__fixture"));
 });
 
-after(async () => {
-  await session?.stop();
-  program?.kill();
-  await program?.exited;
-  program?.removeData();
-  await display?.stop();
-});
+after(() => stopAll({ session, program, display }));
 
 describe("the window main", () => {
   test("opens centred at 1100 x 720 without decorations, titled with the product name", () => {

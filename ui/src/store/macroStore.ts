@@ -38,14 +38,24 @@ let saveTimer: ReturnType<typeof setTimeout> | null = null;
 // overwrite every stored macro with an empty (or partial) list. So nothing is saved before then.
 let loaded = false;
 
+// What a fresh page holds, before "load_state" has answered.
+function initialState(): Pick<
+  MacroStoreState,
+  'macros' | 'settings' | 'selectedId' | 'running' | 'hudVisible' | 'capturing' | 'captureTarget'
+> {
+  return {
+    macros: [],
+    settings: { snapTap: false },
+    selectedId: null,
+    running: {},
+    hudVisible: false,
+    capturing: false,
+    captureTarget: null,
+  };
+}
+
 export const useMacroStore = create<MacroStoreState>()((set, get) => ({
-  macros: [],
-  settings: { snapTap: false },
-  selectedId: null,
-  running: {},
-  hudVisible: false,
-  capturing: false,
-  captureTarget: null,
+  ...initialState(),
 
   async init() {
     try {
@@ -140,13 +150,5 @@ export function resetMacroStoreForTests(): void {
   if (saveTimer !== null) clearTimeout(saveTimer);
   saveTimer = null;
   loaded = false;
-  useMacroStore.setState({
-    macros: [],
-    settings: { snapTap: false },
-    selectedId: null,
-    running: {},
-    hudVisible: false,
-    capturing: false,
-    captureTarget: null,
-  });
+  useMacroStore.setState(initialState());
 }
