@@ -132,6 +132,42 @@ std::unique_ptr<WebWindow> create_web_window(GtkShell& shell, const WindowOption
   w->label = options.label;
   gpointer data = w.get();
 
+  WebKitUserContentManager* contents = webkit_user_content_manager_new();
+  const std::string prelude = page_prelude_script(options.label);
+  WebKitUserScript* script =
+      webkit_user_script_new(prelude.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contents, script);
+  webkit_user_script_unref(script);
+  const std::string handler(kCallHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(contents, handler.c_str(), nullptr);
+  g_signal_connect(contents, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(on_page_call), data);
+  const std::string drag(kDragHandler);
+  webkit_user_content_manager_register_script_message_handler(contents, drag.c_str());
+  g_signal_connect(contents, ("script-message-received::" + drag).c_str(), G_CALLBACK(on_drag_request), data);
+
+  WebKitSettings* settings = make_settings(shell);
+  // A related view takes its web process, context and automation state from the view it relates to.
+  GObject* view_object = related
+      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", contents,
+                              "settings", settings, nullptr))
+      : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context(), "user-content-manager", contents,
+                              "settings", settings, "is-controlled-by-automation", shell.options().automation, nullptr));
+  g_object_unref(settings);
+  g_object_unref(contents);
+  w->view = WEBKIT_WEB_VIEW(view_object);
+  if (options.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w->view, &clear);
+  }
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), data);
+  g_signal_connect(w->view, "create", G_CALLBACK(on_create), data);
+  g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), data);
+  g_signal_connect(w->view, "close", G_CALLBACK(on_web_view_close), data);
+  // The page starts loading before the window is built: the web process starts and the page loads
+  // while GTK builds and maps the window, instead of after it.
+  webkit_web_view_load_uri(w->view, app_uri(options.page).c_str());
+
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   w->window = GTK_WINDOW(widget);
   gtk_window_set_title(w->window, options.title.c_str());
@@ -170,34 +206,6 @@ std::unique_ptr<WebWindow> create_web_window(GtkShell& shell, const WindowOption
     gtk_widget_set_app_paintable(widget, TRUE);
   }
 
-  WebKitUserContentManager* contents = webkit_user_content_manager_new();
-  const std::string prelude = page_prelude_script(options.label);
-  WebKitUserScript* script =
-      webkit_user_script_new(prelude.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(contents, script);
-  webkit_user_script_unref(script);
-  const std::string handler(kCallHandler);
-  webkit_user_content_manager_register_script_message_handler_with_reply(contents, handler.c_str(), nullptr);
-  g_signal_connect(contents, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(on_page_call), data);
-  const std::string drag(kDragHandler);
-  webkit_user_content_manager_register_script_message_handler(contents, drag.c_str());
-  g_signal_connect(contents, ("script-message-received::" + drag).c_str(), G_CALLBACK(on_drag_request), data);
-
-  WebKitSettings* settings = make_settings(shell);
-  // A related view takes its web process, context and automation state from the view it relates to.
-  GObject* view_object = related
-      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", contents,
-                              "settings", settings, nullptr))
-      : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context(), "user-content-manager", contents,
-                              "settings", settings, "is-controlled-by-automation", shell.options().automation, nullptr));
-  g_object_unref(settings);
-  g_object_unref(contents);
-  w->view = WEBKIT_WEB_VIEW(view_object);
-  if (options.transparent) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(w->view, &clear);
-  }
   // A window without a minimum size (the HUD) keeps the size it was built with as its web view's
   // size; otherwise the window follows the size the window system hands it.
   if (!options.min_width && !options.min_height)
@@ -210,12 +218,7 @@ std::unique_ptr<WebWindow> create_web_window(GtkShell& shell, const WindowOption
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), data);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), data);
   g_signal_connect(widget, "map", G_CALLBACK(on_map), data);
-  g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), data);
-  g_signal_connect(w->view, "create", G_CALLBACK(on_create), data);
-  g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), data);
-  g_signal_connect(w->view, "close", G_CALLBACK(on_web_view_close), data);
 
-  webkit_web_view_load_uri(w->view, app_uri(options.page).c_str());
   gtk_widget_show_all(widget);
   if (!options.visible) gtk_widget_hide(widget);
   else if (options.focused) gtk_window_present(w->window);
