@@ -1,5 +1,6 @@
 import { useEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import type { LucideIcon } from 'lucide-react';
+import { lookupVk } from '../keys/tables';
 
 interface CaptureLayerProps {
   icon: LucideIcon;
@@ -7,7 +8,8 @@ interface CaptureLayerProps {
   prompt: string;
   cancelText: string;
   className: string;
-  onKeyDown: (e: KeyboardEvent<HTMLDivElement>) => void;
+  // A key that has a virtual-key code; Escape cancels instead, and other keys are ignored.
+  onKey: (vk: number) => void;
   onMouseDown?: (e: MouseEvent<HTMLDivElement>) => void;
   onCancel: () => void;
   testId: string;
@@ -16,12 +18,24 @@ interface CaptureLayerProps {
 
 /** A blurred layer that takes the keyboard focus as it opens and waits for one input. */
 export function CaptureLayer(props: CaptureLayerProps) {
-  const { icon: Icon, title, prompt, cancelText, className, onKeyDown, onMouseDown, onCancel, testId } = props;
+  const { icon: Icon, title, prompt, cancelText, className, onKey, onMouseDown, onCancel, testId } = props;
   const layer = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     layer.current?.focus();
   }, []);
+
+  // No key pressed while the layer waits reaches the page or the browser.
+  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
+    e.preventDefault();
+    e.stopPropagation();
+    if (e.key === 'Escape') {
+      onCancel();
+      return;
+    }
+    const vk = lookupVk(e);
+    if (vk !== undefined) onKey(vk);
+  };
 
   return (
     <div

@@ -1,5 +1,4 @@
 import { Keyboard } from 'lucide-react';
-import { lookupVk } from '../keys/tables';
 import { CaptureLayer } from './CaptureLayer';
 
 /** Records one key pressed in the page as a press and a release. */
@@ -13,15 +12,7 @@ export function KeystrokeOverlay({ onRecord, onClose }: { onRecord: (vk: number)
       className="absolute inset-0"
       testId="keystroke-overlay"
       onCancel={onClose}
-      onKeyDown={(e) => {
-        e.preventDefault();
-        e.stopPropagation();
-        if (e.key === 'Escape') {
-          onClose();
-          return;
-        }
-        const vk = lookupVk(e);
-        if (vk === undefined) return;
+      onKey={(vk) => {
         onRecord(vk);
         onClose();
       }}

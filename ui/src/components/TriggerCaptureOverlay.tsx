@@ -1,5 +1,4 @@
 import { Mouse } from 'lucide-react';
-import { lookupVk } from '../keys/tables';
 import { useMacroStore } from '../store/macroStore';
 import { CaptureLayer } from './CaptureLayer';
 
@@ -24,16 +23,7 @@ export function TriggerCaptureOverlay({ onClose }: { onClose: () => void }) {
       className="absolute inset-0"
       testId="trigger-overlay"
       onCancel={onClose}
-      onKeyDown={(e) => {
-        e.preventDefault();
-        e.stopPropagation();
-        if (e.key === 'Escape') {
-          onClose();
-          return;
-        }
-        const vk = lookupVk(e);
-        if (vk !== undefined) setTrigger('key', vk);
-      }}
+      onKey={(vk) => setTrigger('key', vk)}
       onMouseDown={(e) => {
         e.preventDefault();
         e.stopPropagation();
