@@ -16,11 +16,14 @@ packages=(
   chromium
 )
 
+# The WebView2 SDK for the Windows build comes from NuGet, not Debian.
+restore_sdk() { "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null; }
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then restore_sdk; exit 0; fi
 
 echo "installing: ${missing[*]}" >&2
 sudo_cmd=()
@@ -28,3 +31,4 @@ sudo_cmd=()
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+restore_sdk

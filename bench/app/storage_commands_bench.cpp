@@ -15,7 +15,7 @@
 #include "lib/commands/invoke_handler.hpp"
 #include "lib/commands/storage_commands.hpp"
 #include "lib/main_window_close.hpp"
-#include "lib/model/macro_json.hpp"
+#include "model/macro_json.hpp"
 #include "platform/linux/files.hpp"
 #include "shell/headless/headless_shell.hpp"
 

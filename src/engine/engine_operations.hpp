@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/engine_state.hpp"
-#include "lib/model/macro_model.hpp"
+#include "model/macro_model.hpp"
 
 namespace qm::engine {
 

@@ -12,7 +12,7 @@
 #include "engine/engine_threads.hpp"
 #include "engine/failure_mark.hpp"
 #include "engine/input_event.hpp"
-#include "lib/model/macro_model.hpp"
+#include "model/macro_model.hpp"
 #include "shell/shell.hpp"
 
 namespace qm::engine {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/engine_state.hpp"
-#include "lib/model/macro_model.hpp"
+#include "model/macro_model.hpp"
 #include "shell/shell.hpp"
 
 namespace qm::engine {

@@ -4,7 +4,7 @@
 
 #include "app_fixture.hpp"
 #include "lib/commands/storage_commands.hpp"
-#include "lib/model/macro_json.hpp"
+#include "model/macro_json.hpp"
 #include "lib/storage/data_folder.hpp"
 #include "lib/storage/json_store.hpp"
 #include "lib/storage/utf8.hpp"

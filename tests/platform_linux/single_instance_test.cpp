@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -57,4 +58,28 @@ TEST(SingleInstance, NamesThatCannotBeBoundAreRefused) {
   EXPECT_FALSE(s.acquire(std::u16string(200, u'x')));
   EXPECT_FALSE(s.acquire(std::u16string(u"bad\xD800")));
   EXPECT_TRUE(s.acquire(unique_name("unicode") + u"\u00e9"));
+}
+
+TEST(SingleInstance, OneLockPerUserAndDesktopSession) {
+  const auto name = unique_name("scoped");
+  SingleInstanceSocket first_display("1000/:1"), same_display("1000/:1"), other_display("1000/:2"),
+      other_user("1001/:1");
+  EXPECT_TRUE(first_display.acquire(name));
+  EXPECT_FALSE(same_display.acquire(name));
+  EXPECT_TRUE(other_display.acquire(name));
+  EXPECT_TRUE(other_user.acquire(name));
+  // A display name too long for the address still yields a lock of its own.
+  SingleInstanceSocket long_a(std::string(150, 'a')), long_a_again(std::string(150, 'a')),
+      long_b(std::string(150, 'b'));
+  EXPECT_TRUE(long_a.acquire(name));
+  EXPECT_FALSE(long_a_again.acquire(name));
+  EXPECT_TRUE(long_b.acquire(name));
+}
+
+TEST(SingleInstance, TheSessionScopeNamesTheUserAndTheDisplay) {
+  const char* saved = std::getenv("DISPLAY");
+  const std::string keep = saved ? saved : "";
+  setenv("DISPLAY", ":7", 1);
+  EXPECT_EQ(SingleInstanceSocket::session_scope(), std::to_string(getuid()) + "/:7");
+  if (saved) setenv("DISPLAY", keep.c_str(), 1); else unsetenv("DISPLAY");
 }

@@ -8,7 +8,7 @@
 #include "lib/commands/engine_commands.hpp"
 #include "lib/commands/storage_commands.hpp"
 #include "lib/hud_window.hpp"
-#include "lib/model/macro_json.hpp"
+#include "model/macro_json.hpp"
 #include "shell/command_arguments.hpp"
 
 namespace qm::app {

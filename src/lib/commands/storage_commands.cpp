@@ -1,7 +1,7 @@
 #include "lib/commands/storage_commands.hpp"
 
 #include "engine/engine_operations.hpp"
-#include "lib/model/macro_json.hpp"
+#include "model/macro_json.hpp"
 #include "lib/storage/data_folder.hpp"
 #include "lib/storage/json_store.hpp"
 #include "lib/storage/load_from_disk.hpp"

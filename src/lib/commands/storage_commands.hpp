@@ -2,7 +2,7 @@
 // The commands that store and load: "save_macros", "set_snap_tap" and "load_state".
 #include <string>
 
-#include "lib/model/macro_model.hpp"
+#include "model/macro_model.hpp"
 #include "shell/shell.hpp"
 
 namespace qm::app {

@@ -1,6 +1,6 @@
 #include "lib/storage/load_from_disk.hpp"
 
-#include "lib/model/macro_json.hpp"
+#include "model/macro_json.hpp"
 #include "lib/storage/data_folder.hpp"
 #include "lib/storage/utf8.hpp"
 

@@ -3,7 +3,7 @@
 // and an unparsable macro file is kept aside as "macros_corrupt.json".
 #include <filesystem>
 
-#include "lib/model/macro_model.hpp"
+#include "model/macro_model.hpp"
 #include "platform/files_port.hpp"
 
 namespace qm::app {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace qm::platform::linux_port {
@@ -42,12 +44,24 @@ bool to_utf8(std::u16string_view name, std::string& out) {
 
 }  // namespace
 
+std::string SingleInstanceSocket::session_scope() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') display = std::getenv("WAYLAND_DISPLAY");
+  return std::to_string(getuid()) + "/" + (display != nullptr ? display : "");
+}
+
 bool SingleInstanceSocket::acquire(std::u16string_view name) {
   while (!name.empty() && name.back() == u'\0') name.remove_suffix(1);
   std::string utf8;
   if (name.empty() || !to_utf8(name, utf8)) return false;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
+  if (!scope_.empty()) {
+    // A display name can be long; past the address's room its hash keeps sessions apart.
+    std::string scope = "/" + scope_;
+    if (utf8.size() + scope.size() + 1 > sizeof(address.sun_path)) scope = "/" + std::to_string(std::hash<std::string>{}(scope_));
+    utf8 += scope;
+  }
   // An abstract name starts with a NUL byte and is not a file; it needs no clean-up.
   if (utf8.size() + 1 > sizeof(address.sun_path)) return false;
   std::memcpy(address.sun_path + 1, utf8.data(), utf8.size());

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/model/json_text_writer.hpp"
-#include "lib/model/macro_model.hpp"
+#include "model/json_text_writer.hpp"
+#include "model/macro_model.hpp"
 
 namespace qm::model {
 

@@ -1,4 +1,4 @@
-#include "lib/model/macro_json.hpp"
+#include "model/macro_json.hpp"
 
 namespace qm::model {
 namespace {

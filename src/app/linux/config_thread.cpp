@@ -1,4 +1,4 @@
-#include "lib/config_thread.hpp"
+#include "app/config_thread.hpp"
 
 #include <pthread.h>
 #include <unistd.h>

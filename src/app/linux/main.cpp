@@ -2,8 +2,8 @@
 // so that the end-to-end tests can drive the real windows through WebDriver.
 #include <cstring>
 
-#include "lib/app_entry.hpp"
-#include "lib/run_application.hpp"
+#include "app/linux/app_entry.hpp"
+#include "app/linux/run_application.hpp"
 
 int main(int argc, char** argv) {
   qm::app::EntryOptions options;

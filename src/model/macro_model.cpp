@@ -1,4 +1,4 @@
-#include "lib/model/macro_model.hpp"
+#include "model/macro_model.hpp"
 
 namespace qm::model {
 

@@ -1,4 +1,4 @@
-#include "lib/model/record_reader.hpp"
+#include "model/record_reader.hpp"
 
 #include <array>
 #include <limits>

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "lib/model/macro_json.hpp"
+#include "model/macro_json.hpp"
 
 namespace {
 

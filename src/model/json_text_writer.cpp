@@ -1,4 +1,4 @@
-#include "lib/model/json_text_writer.hpp"
+#include "model/json_text_writer.hpp"
 
 #include <array>
 #include <charconv>

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/model/macro_model.hpp"
+#include "model/macro_model.hpp"
 
 namespace qm::model {
 

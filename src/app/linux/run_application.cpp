@@ -1,10 +1,10 @@
-#include "lib/run_application.hpp"
+#include "app/linux/run_application.hpp"
 
 #include <memory>
 
 #include "config/page_assets.hpp"
 #include "engine/setup.hpp"
-#include "lib/app_entry.hpp"
+#include "app/linux/app_entry.hpp"
 #include "lib/commands/invoke_handler.hpp"
 #include "lib/main_window_close.hpp"
 #include "platform/linux/clock.hpp"
@@ -20,7 +20,7 @@ void run_application(const EntryOptions& given) {
   // unwinding it, so no port is torn down under a thread that still uses it.
   platform::linux_port::LinuxClock clock;
   platform::LinuxFilesPort files;
-  platform::linux_port::SingleInstanceSocket single_instance;
+  platform::linux_port::SingleInstanceSocket single_instance{platform::linux_port::SingleInstanceSocket::session_scope()};
   platform::linux_port::NullInputPort no_input;
   std::unique_ptr<platform::x11::X11InputPort> x11;
 

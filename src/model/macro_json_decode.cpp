@@ -2,8 +2,8 @@
 #include <iterator>
 #include <string>
 
-#include "lib/model/macro_json.hpp"
-#include "lib/model/record_reader.hpp"
+#include "model/macro_json.hpp"
+#include "model/record_reader.hpp"
 
 namespace qm::model {
 namespace {

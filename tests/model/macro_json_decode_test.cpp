@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "lib/model/macro_json.hpp"
+#include "model/macro_json.hpp"
 
 namespace qm::model {
 namespace {

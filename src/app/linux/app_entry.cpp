@@ -1,7 +1,7 @@
-#include "lib/app_entry.hpp"
+#include "app/linux/app_entry.hpp"
 
 #include "config/packaged_config.hpp"
-#include "lib/config_thread.hpp"
+#include "app/config_thread.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace qm::app {
