@@ -36,10 +36,6 @@ inline Decoded<MacroList> decode_macro_list(const std::string& json_text) {
 inline Decoded<MacroList> decode_macro_list(const char* json_text) {
   return decode_macro_list(std::string_view(json_text));
 }
-// For a value the shell has parsed. A parser makes digits-only numbers unsigned; a number held
-// as signed (any number written with a minus sign, "-0" too) or as floating point is rejected, so
-// a value built in code must hold its numbers as unsigned (65u).
-Decoded<MacroList> decode_macro_list(const nlohmann::json& value);
 Decoded<AppSettings> decode_settings(std::string_view json_text);
 
 // Records are always written as objects with every member, absent ones as null.

@@ -141,10 +141,6 @@ TEST(RoundTrip, MixedFormsAndSkippedMembersSettleIntoTheObjectForm) {
   const auto second = decode_macro_list(encode_macro_list_pretty(first.value()));
   ASSERT_TRUE(second.ok()) << second.error();
   EXPECT_EQ(second.value(), first.value());
-  // The command argument arrives parsed; the answer of a later load is the same text.
-  const auto from_value = decode_macro_list(nlohmann::json::parse(input));
-  ASSERT_TRUE(from_value.ok()) << from_value.error();
-  EXPECT_EQ(encode_macro_list_compact(from_value.value()), compact);
 }
 
 }  // namespace
