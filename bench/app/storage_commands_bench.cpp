@@ -84,13 +84,13 @@ BENCHMARK(BM_SaveMacrosBody)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Use
 
 void BM_SaveMacrosCall(benchmark::State& state) {
   Setup setup(state.range(0) != 0);
-  const nlohmann::json args = {{"macros", nlohmann::json::parse(model::encode_macro_list_compact(make_macros()))}};
+  const std::string args = "{\"macros\":" + model::encode_macro_list_compact(make_macros()) + "}";
   for (auto _ : state) {
-    // A shell hands over the arguments it parsed; the copy a test keeps is not part of the call.
+    // A shell hands over the argument text it received; the copy a test keeps is not part of the call.
     state.PauseTiming();
-    nlohmann::json fresh = args;
+    std::string fresh = args;
     state.ResumeTiming();
-    auto answer = setup.shell.call("save_macros", std::move(fresh));
+    auto answer = setup.shell.call_text("save_macros", std::move(fresh));
     if (!answer.ok) state.SkipWithError(answer.text.c_str());
   }
 }

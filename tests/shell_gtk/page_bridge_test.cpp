@@ -25,23 +25,6 @@ TEST(AppAddress, OnlyTheApplicationsOwnAddressesNameAnAsset) {
   EXPECT_EQ(app_uri("/index.html"), "quenloria://app/index.html");
 }
 
-TEST(PageCall, ReadsTheNameAndAnObjectOfArguments) {
-  auto ok = parse_page_call(R"({"cmd":"save_macros","args":"{\"macros\":[]}"})");
-  ASSERT_TRUE(std::holds_alternative<PageCall>(ok));
-  EXPECT_EQ(std::get<PageCall>(ok).name, "save_macros");
-  EXPECT_EQ(std::get<PageCall>(ok).args, nlohmann::json::parse(R"({"macros":[]})"));
-
-  auto bare = parse_page_call(R"({"cmd":"stop_all"})");
-  ASSERT_TRUE(std::holds_alternative<PageCall>(bare));
-  EXPECT_EQ(std::get<PageCall>(bare).args, nlohmann::json::object());
-
-  const char* refused[] = {
-      "not json", "[]", R"({"args":"{}"})", R"({"cmd":7})", R"({"cmd":"x","args":{}})",
-      R"({"cmd":"x","args":"[1]"})", R"({"cmd":"x","args":"{"})", R"({"cmd":"x","args":"null"})",
-  };
-  for (const char* message : refused) EXPECT_TRUE(std::holds_alternative<std::string>(parse_page_call(message))) << message;
-}
-
 TEST(PageCall, BuiltInCommandsNeedAGrantForTheCallingWindowProgramCommandsNone) {
   const std::vector<Grant> grants{{{"hud", "main"}, {"plugin:window|title"}}};
   struct Case {

@@ -16,16 +16,18 @@ std::string to_compact_json(const LoadStateAnswer& answer) {
          ",\"settings\":" + model::encode_settings_compact(answer.settings) + "}";
 }
 
-void save_macros(const shell::AppHandle& app, const model::MacroList& macros) {
+void save_macros(const shell::AppHandle& app, model::MacroList macros) {
   auto& files = *app.platform().files;
   const auto folder = resolve_data_folder(files);
+  // The text is made first so that the list itself can be handed to the engine, not a copy.
+  const std::string text = model::encode_macro_list_pretty(macros);
   auto serialised = files.lock_file(folder / MACROS_FILE);
   if (auto engine = engine::ENGINE.get()) {
     engine::stop_all_running(*engine);
-    engine::set_macro_list(*engine, model::clone_macro_list(macros));
+    engine::set_macro_list(*engine, std::move(macros));
   }
   (void)files.create_folders(folder);  // a failure shows as a failed write, which is dropped too
-  store_json_file(files, folder, MACROS_BASE_NAME, model::encode_macro_list_pretty(macros));
+  store_json_file(files, folder, MACROS_BASE_NAME, text);
 }
 
 void set_snap_tap(const shell::AppHandle& app, bool on) {

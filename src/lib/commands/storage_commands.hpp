@@ -15,7 +15,7 @@ struct LoadStateAnswer {
 std::string to_compact_json(const LoadStateAnswer& answer);
 
 // Stops every running macro, hands the engine a copy of the list, stores "macros.json".
-void save_macros(const shell::AppHandle& app, const model::MacroList& macros);
+void save_macros(const shell::AppHandle& app, model::MacroList macros);
 // Sets the engine's snap-mouse flag and stores "settings.json".
 void set_snap_tap(const shell::AppHandle& app, bool on);
 // Reads both files, hands the engine the list and the snap-mouse flag, and answers them.

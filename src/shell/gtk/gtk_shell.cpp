@@ -15,6 +15,7 @@
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/web_window.hpp"
+#include "shell/page_call.hpp"
 
 namespace qm::shell::gtk {
 namespace {
@@ -271,7 +272,7 @@ void GtkShell::page_call(WebWindow& window, std::string message, std::function<v
     if (main_.is_current()) return (*shared)(ok, std::move(text));
     main_.post([shared, ok, text = std::move(text)] { (*shared)(ok, text); });
   });
-  CommandCall command{call.name, std::move(call.args), window.label, app(), responder};
+  CommandCall command{call.name, std::move(call.args_json), window.label, app(), responder};
   const bool known = callbacks_.invoke && callbacks_.invoke(command);
   if (!known) responder.reject("command " + call.name + " not found");
 }

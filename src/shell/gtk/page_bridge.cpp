@@ -83,21 +83,6 @@ std::string event_delivery_script(std::string_view event, std::string_view paylo
          ");";
 }
 
-std::variant<PageCall, std::string> parse_page_call(std::string_view message) {
-  auto outer = nlohmann::json::parse(message, nullptr, false);
-  if (!outer.is_object() || !outer.contains("cmd") || !outer["cmd"].is_string())
-    return std::string("invalid page call: no command name");
-  PageCall call{outer["cmd"].get<std::string>(), nlohmann::json::object()};
-  if (outer.contains("args")) {
-    const auto& args = outer["args"];
-    if (!args.is_string()) return std::string("invalid page call: arguments are not JSON text");
-    call.args = nlohmann::json::parse(args.get<std::string>(), nullptr, false);
-    if (call.args.is_discarded() || !call.args.is_object())
-      return std::string("invalid page call: arguments are not a JSON object");
-  }
-  return call;
-}
-
 CallRoute route_page_call(std::string_view name, std::string_view window_label, const std::vector<Grant>& grants) {
   if (name.substr(0, 7) != "plugin:") return CallRoute::ProgramCommand;
   for (const auto& grant : grants) {

@@ -38,13 +38,6 @@ std::string page_prelude_script(std::string_view label);
 // Hands one event to a page: calls __QM_SHELL__.dispatch(event, payloadJsonText).
 std::string event_delivery_script(std::string_view event, std::string_view payload_json);
 
-struct PageCall {
-  std::string name;
-  nlohmann::json args;  // always an object
-};
-// Reads the message that invoke() posts: {"cmd": name, "args": argsJsonText}. The error text otherwise.
-std::variant<PageCall, std::string> parse_page_call(std::string_view message);
-
 // Built-in shell commands carry the "plugin:" prefix; everything else is the program's own command
 // and is never checked against the grants.
 enum class CallRoute { ProgramCommand, Builtin, Refused };
