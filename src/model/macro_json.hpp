@@ -1,6 +1,6 @@
 #pragma once
-// The JSON form of the macro records: decoding from text or from a parsed value, and encoding in
-// the pretty (files) and compact (answers, event payloads) layouts.
+// The JSON form of the macro records: decoding from text, and encoding in the pretty (files) and
+// compact (answers) layouts.
 //
 // Decoding accepts each record as an object (members by key, any order, other keys skipped, an
 // optional member null or absent) or as an array of its fields in declared order. Numbers must be
@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "model/json_text_writer.hpp"
 #include "model/macro_model.hpp"
@@ -43,14 +41,8 @@ std::string encode_macro_list_pretty(const MacroList& list);
 std::string encode_macro_list_compact(const MacroList& list);
 std::string encode_settings_pretty(const AppSettings& settings);
 std::string encode_settings_compact(const AppSettings& settings);
-
-nlohmann::ordered_json to_json(const MacroDef& macro);
-nlohmann::ordered_json to_json(const MacroList& list);
-nlohmann::ordered_json to_json(const AppSettings& settings);
-
-// Compact layout: no whitespace between tokens. For answers and event payloads.
-std::string encode_compact(const nlohmann::ordered_json& value);
-// Pretty layout: two-space indent, line feeds, no final line feed; "[]" for an empty array.
-std::string encode_pretty(const nlohmann::ordered_json& value);
+// The same as values inside a larger text (an answer that holds the list and the settings).
+void write_macro_list(JsonTextWriter& out, const MacroList& list);
+void write_settings(JsonTextWriter& out, const AppSettings& settings);
 
 }  // namespace qm::model

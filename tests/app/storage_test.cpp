@@ -7,7 +7,7 @@
 #include "model/macro_json.hpp"
 #include "lib/storage/data_folder.hpp"
 #include "lib/storage/json_store.hpp"
-#include "lib/storage/utf8.hpp"
+#include "model/utf8.hpp"
 
 namespace qm::testing_support {
 namespace {
@@ -161,7 +161,7 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
   for (const auto& c : cases) {
     std::string hex;
     for (unsigned char byte : c.bytes) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
-    EXPECT_EQ(app::is_valid_utf8(c.bytes), c.valid) << hex;
+    EXPECT_EQ(model::is_valid_utf8(c.bytes), c.valid) << hex;
   }
 }
 

@@ -12,8 +12,19 @@ namespace qm::app {
 // that overlapping calls leave the engine and the disk with the same last value.
 
 std::string to_compact_json(const LoadStateAnswer& answer) {
-  return "{\"macros\":" + model::encode_macro_list_compact(answer.macros) +
-         ",\"settings\":" + model::encode_settings_compact(answer.settings) + "}";
+  model::JsonTextWriter out(model::JsonLayout::compact, 64 + 100 * answer.macros.size());
+  out.begin_object();
+  out.key("macros");
+  model::write_macro_list(out, answer.macros);
+  out.key("settings");
+  model::write_settings(out, answer.settings);
+  if (answer.corrupt_copy) {
+    out.key("corruptCopy");
+    const auto path = answer.corrupt_copy->u8string();
+    out.string(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
+  }
+  out.end_object();
+  return out.take();
 }
 
 void save_macros(const shell::AppHandle& app, model::MacroList macros) {
@@ -50,7 +61,7 @@ LoadStateAnswer load_state(const shell::AppHandle& app) {
     engine::set_macro_list(*engine, model::clone_macro_list(stored.macros));
     engine::set_snap_tap_flag(*engine, stored.settings.snapTap);
   }
-  return LoadStateAnswer{std::move(stored.macros), stored.settings};
+  return LoadStateAnswer{std::move(stored.macros), stored.settings, std::move(stored.corrupt_copy)};
 }
 
 }  // namespace qm::app

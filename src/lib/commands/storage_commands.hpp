@@ -1,5 +1,7 @@
 #pragma once
 // The commands that store and load: "save_macros", "set_snap_tap" and "load_state".
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "model/macro_model.hpp"
@@ -7,10 +9,13 @@
 
 namespace qm::app {
 
-// The answer of "load_state": "macros", then "settings".
+// The answer of "load_state": "macros", then "settings", then "corruptCopy" (the full path of the
+// copy) only when the stored list could not be read at this load and was kept aside; older pages
+// ignore it.
 struct LoadStateAnswer {
   model::MacroList macros;
   model::AppSettings settings;
+  std::optional<std::filesystem::path> corrupt_copy;
 };
 std::string to_compact_json(const LoadStateAnswer& answer);
 
