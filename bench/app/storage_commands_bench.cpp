@@ -26,9 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qm;
 
-class RootedFiles : public platform::LinuxFilesPort {
+class RootedFiles : public platform::linux_port::LinuxFiles {
  public:
-  RootedFiles(fs::path root, bool flush) : LinuxFilesPort(flush), root_(std::move(root)) {}
+  RootedFiles(fs::path root, bool flush) : LinuxFiles(flush), root_(std::move(root)) {}
   fs::path user_data_root() override { return root_; }
 
  private:
@@ -58,7 +58,7 @@ struct Setup {
   explicit Setup(bool flush)
       : root(base() / ("qm-app-bench-" + std::to_string(std::random_device{}()))),
         files(root, flush),
-        shell(shell::Callbacks{nullptr, app::on_main_window_event, app::invoke_handler},
+        shell(shell::Callbacks{nullptr, core::on_main_window_event, core::invoke_handler},
               platform::Platform{nullptr, nullptr, nullptr, &files}) {
     auto channel = engine::make_input_channel();
     engine::ENGINE.set(std::make_shared<engine::EngineState>(shell.handle(), std::move(channel.tx)));
@@ -91,7 +91,7 @@ void BM_SaveMacrosBody(benchmark::State& state) {
     state.PauseTiming();
     auto fresh = macros;
     state.ResumeTiming();
-    app::save_macros(setup.shell.handle(), std::move(fresh));
+    core::save_macros(setup.shell.handle(), std::move(fresh));
   }
 }
 BENCHMARK(BM_SaveMacrosBody)->Apply(sizes_and_flush)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -112,15 +112,15 @@ BENCHMARK(BM_SaveMacrosCall)->Apply(sizes_and_flush)->Unit(benchmark::kMilliseco
 
 void BM_LoadStateBody(benchmark::State& state) {
   Setup setup(true);
-  app::save_macros(setup.shell.handle(), make_macros(state.range(0)));
-  app::set_snap_tap(setup.shell.handle(), true);
-  for (auto _ : state) benchmark::DoNotOptimize(app::to_compact_json(app::load_state(setup.shell.handle())));
+  core::save_macros(setup.shell.handle(), make_macros(state.range(0)));
+  core::set_snap_tap(setup.shell.handle(), true);
+  for (auto _ : state) benchmark::DoNotOptimize(core::to_compact_json(core::load_state(setup.shell.handle())));
 }
 BENCHMARK(BM_LoadStateBody)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadStateCall(benchmark::State& state) {
   Setup setup(true);
-  app::save_macros(setup.shell.handle(), make_macros(state.range(0)));
+  core::save_macros(setup.shell.handle(), make_macros(state.range(0)));
   for (auto _ : state) {
     auto answer = setup.shell.call("load_state");
     benchmark::DoNotOptimize(answer);

@@ -11,12 +11,12 @@
 #include "model/record_reader.hpp"
 #include "shell/command_arguments.hpp"
 
-namespace qm::app {
+namespace qm::core {
 namespace {
 
 using shell::CommandCall;
 
-constexpr std::string_view NULL_ANSWER = "null";
+constexpr std::string_view kNullAnswer = "null";
 
 // Each task reads its arguments, runs its body and answers the call once.
 void run_load_state(const CommandCall& call) { call.responder.resolve(to_compact_json(load_state(call.app))); }
@@ -28,27 +28,27 @@ void run_save_macros(const CommandCall& call) {
   auto open = [&reader]() -> model::RecordReader& { return reader; };
   if (auto refusal = shell::read_argument(call, "macros", open)) return call.responder.reject(*refusal);
   save_macros(call.app, std::move(macros));
-  call.responder.resolve(std::string(NULL_ANSWER));
+  call.responder.resolve(std::string(kNullAnswer));
 }
 
 void run_set_snap_tap(const CommandCall& call) {
   auto on = shell::read_bool(call, "on");
   if (auto* refusal = std::get_if<std::string>(&on)) return call.responder.reject(*refusal);
   set_snap_tap(call.app, std::get<bool>(on));
-  call.responder.resolve(std::string(NULL_ANSWER));
+  call.responder.resolve(std::string(kNullAnswer));
 }
 
 void run_toggle_hud(const CommandCall& call) {
   auto show = shell::read_bool(call, "show");
   if (auto* refusal = std::get_if<std::string>(&show)) return call.responder.reject(*refusal);
   if (auto failure = toggle_hud(call.app, std::get<bool>(show))) return call.responder.reject(*failure);
-  call.responder.resolve(std::string(NULL_ANSWER));
+  call.responder.resolve(std::string(kNullAnswer));
 }
 
 template <void (*Body)()>
 void run_without_arguments(const CommandCall& call) {
   Body();
-  call.responder.resolve(std::string(NULL_ANSWER));
+  call.responder.resolve(std::string(kNullAnswer));
 }
 
 struct Command {
@@ -86,4 +86,4 @@ bool invoke_handler(CommandCall& call) {
   return true;
 }
 
-}  // namespace qm::app
+}  // namespace qm::core

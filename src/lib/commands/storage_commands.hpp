@@ -7,7 +7,7 @@
 #include "model/macro_model.hpp"
 #include "shell/shell.hpp"
 
-namespace qm::app {
+namespace qm::core {
 
 // The answer of "load_state": "macros", then "settings", then "corruptCopy" (the full path of the
 // copy) only when the stored list could not be read at this load and was kept aside; older pages
@@ -26,4 +26,4 @@ void set_snap_tap(const shell::AppHandle& app, bool on);
 // Reads both files, hands the engine the list and the snap-mouse flag, and answers them.
 LoadStateAnswer load_state(const shell::AppHandle& app);
 
-}  // namespace qm::app
+}  // namespace qm::core

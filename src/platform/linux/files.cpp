@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qm::platform {
+namespace qm::platform::linux_port {
 namespace {
 
 // An empty path is the current folder, as a bare file name would be.
@@ -57,11 +57,11 @@ std::filesystem::path xdg_data_root(const char* xdg_data_home, const char* home)
   return {};
 }
 
-std::filesystem::path LinuxFilesPort::user_data_root() {
+std::filesystem::path LinuxFiles::user_data_root() {
   return xdg_data_root(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
-bool LinuxFilesPort::create_folders(const std::filesystem::path& folder) {
+bool LinuxFiles::create_folders(const std::filesystem::path& folder) {
   if (folder.empty()) return true;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -69,7 +69,7 @@ bool LinuxFilesPort::create_folders(const std::filesystem::path& folder) {
   return std::filesystem::is_directory(folder, error);
 }
 
-bool LinuxFilesPort::write_file_flushed(const std::filesystem::path& file, std::string_view text) {
+bool LinuxFiles::write_file_flushed(const std::filesystem::path& file, std::string_view text) {
   const int fd = open_for_writing(file);
   if (fd < 0) return false;
   bool ok = write_all(fd, text);
@@ -87,7 +87,7 @@ bool flush_folder(const std::filesystem::path& folder) {
   return close_checked(fd) && ok;
 }
 
-bool LinuxFilesPort::replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool LinuxFiles::replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::string keep_from, keep_to;
   if (::rename(os_path(from, keep_from), os_path(to, keep_to)) != 0) return false;
   // The rename lives in the folder's entries: until they reach the device, a power cut can bring
@@ -96,7 +96,7 @@ bool LinuxFilesPort::replace_file(const std::filesystem::path& from, const std::
   return true;
 }
 
-bool LinuxFilesPort::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool LinuxFiles::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   auto source = read_file(from);
   if (!source) return false;
   const int fd = open_for_writing(to);
@@ -105,7 +105,7 @@ bool LinuxFilesPort::copy_file(const std::filesystem::path& from, const std::fil
   return close_checked(fd) && ok;
 }
 
-std::optional<std::string> LinuxFilesPort::read_file(const std::filesystem::path& file) {
+std::optional<std::string> LinuxFiles::read_file(const std::filesystem::path& file) {
   std::string keep;
   // Non-blocking, so that a FIFO in the file's place does not wait for a writer at the open; only a
   // regular file is then read (a FIFO, a device or a folder counts as a file that cannot be read).
@@ -133,4 +133,4 @@ std::optional<std::string> LinuxFilesPort::read_file(const std::filesystem::path
   return content;
 }
 
-}  // namespace qm::platform
+}  // namespace qm::platform::linux_port

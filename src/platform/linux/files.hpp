@@ -8,7 +8,7 @@
 
 #include "platform/files_port.hpp"
 
-namespace qm::platform {
+namespace qm::platform::linux_port {
 
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; empty when neither is usable.
 // Either argument may be null (the variable is not set).
@@ -17,10 +17,10 @@ std::filesystem::path xdg_data_root(const char* xdg_data_home, const char* home)
 // Flushes a folder's entries (a rename done in it) to the device. False when it cannot.
 bool flush_folder(const std::filesystem::path& folder);
 
-class LinuxFilesPort : public FilesPort {
+class LinuxFiles : public FilesPort {
  public:
   // `flush` false leaves out the fsyncs, for measuring what the flush costs.
-  explicit LinuxFilesPort(bool flush = true) : flush_(flush) {}
+  explicit LinuxFiles(bool flush = true) : flush_(flush) {}
 
   std::filesystem::path user_data_root() override;
   bool create_folders(const std::filesystem::path& folder) override;
@@ -33,4 +33,4 @@ class LinuxFilesPort : public FilesPort {
   bool flush_;
 };
 
-}  // namespace qm::platform
+}  // namespace qm::platform::linux_port
