@@ -58,26 +58,19 @@ Decoded<T> decode_text(std::string_view text) {
   // The parser would skip a byte-order mark silently; the files never carry one.
   if (text.starts_with("\xEF\xBB\xBF"))
     return {std::string("byte-order mark before the value at line 1, column 1")};
-  {
-    // Most texts are good: read them at full speed, with nothing counting the bytes.
-    T value{};
-    RecordReader reader(value);
-    if (nlohmann::json::sax_parse(text.begin(), text.end(), &reader) && reader.complete()) {
-      // The parser takes a NUL byte for the end of the text, so "[]\0..." would read as "[]" alone.
-      if (const auto nul = text.find('\0'); nul != std::string_view::npos)
-        return {"text after the value (a NUL byte)" + position(text, nul + 1)};
-      return {std::move(value)};
-    }
-    if (reader.syntax_error()) return {reader.error()};
-  }
-  // Rejected by the rules: read again, marking how far the parser got, to say where.
   T value{};
   RecordReader reader(value);
   const char* const begin = text.data();
   const char* mark = begin;
   TrackedIterator first(begin, &mark);
   TrackedIterator last(begin + text.size(), &mark);
-  nlohmann::json::sax_parse(first, last, &reader);
+  if (nlohmann::json::sax_parse(first, last, &reader) && reader.complete()) {
+    // The parser takes a NUL byte for the end of the text, so "[]\0..." would read as "[]" alone.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+      return {"text after the value (a NUL byte)" + position(text, nul + 1)};
+    return {std::move(value)};
+  }
+  if (reader.syntax_error()) return {reader.error()};
   auto read = static_cast<std::size_t>(mark - begin);
   // A number ends where the parser sees the byte after it, which it has already read.
   if (reader.error_at_number() && read > 0 && !is_number_byte(text[read - 1])) --read;
