@@ -114,7 +114,7 @@ void BM_LoadStateBody(benchmark::State& state) {
   Setup setup(true);
   core::save_macros(setup.shell.handle(), make_macros(state.range(0)));
   core::set_snap_tap(setup.shell.handle(), true);
-  for (auto _ : state) benchmark::DoNotOptimize(core::to_compact_json(core::load_state(setup.shell.handle())));
+  for (auto _ : state) benchmark::DoNotOptimize(core::load_state(setup.shell.handle()));
 }
 BENCHMARK(BM_LoadStateBody)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

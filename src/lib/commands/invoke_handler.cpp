@@ -19,7 +19,7 @@ using shell::CommandCall;
 constexpr std::string_view kNullAnswer = "null";
 
 // Each task reads its arguments, runs its body and answers the call once.
-void run_load_state(const CommandCall& call) { call.responder.resolve(to_compact_json(load_state(call.app))); }
+void run_load_state(const CommandCall& call) { call.responder.resolve(load_state(call.app)); }
 
 void run_save_macros(const CommandCall& call) {
   // The list is read straight from the argument text into the records, by the file's rules.
