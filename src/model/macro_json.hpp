@@ -5,8 +5,9 @@
 // Decoding accepts each record as an object (members by key, any order, other keys skipped, an
 // optional member null or absent) or as an array of its fields in declared order. Numbers must be
 // unsigned 32-bit integers written in digits only. Text must hold exactly one value: no byte-order
-// mark, nothing after it, no key twice in a record. A rejection carries the reader's message, with
-// line and column when read from text, and never yields part of a list.
+// mark, nothing after it (a NUL byte included), no key twice in a record. A rejection carries the
+// reader's message with line and column, and never yields part of a list. The command arguments
+// are read by the same reader (model/record_reader.hpp) straight from their text.
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,13 +28,6 @@ struct Decoded {
 };
 
 Decoded<MacroList> decode_macro_list(std::string_view json_text);
-// A std::string would convert to a JSON value as readily as to a view; it is always text.
-inline Decoded<MacroList> decode_macro_list(const std::string& json_text) {
-  return decode_macro_list(std::string_view(json_text));
-}
-inline Decoded<MacroList> decode_macro_list(const char* json_text) {
-  return decode_macro_list(std::string_view(json_text));
-}
 Decoded<AppSettings> decode_settings(std::string_view json_text);
 
 // Records are always written as objects with every member, absent ones as null.
