@@ -105,3 +105,18 @@ for (const size of SIZES) {
     });
   });
 }
+
+test('the editor fits at every window width between the smallest and 1600, wherever the tool cards stack', async () => {
+  const shell = await browser.open({ viewport: SIZES[0], loadState: { macros: MACROS, settings: { snapTap: false } } });
+  const { page } = shell;
+  await page.getByTestId('macro-row').first().click();
+  const columns = new Set();
+  for (let width = 960; width <= 1600; width += 16) {
+    await page.setViewportSize({ width, height: 640 });
+    const problems = await page.evaluate(`(${layoutProblems})()`);
+    assert.deepEqual(problems, [], `editor at ${width} x 640`);
+    columns.add(await page.getByTestId('add-keystroke').evaluate((e) => getComputedStyle(e.closest('.grid')).gridTemplateColumns.split(' ').length));
+  }
+  assert.deepEqual([...columns].sort(), [1, 2], 'the cards stand side by side where there is room, else one under the other');
+  await shell.close();
+});
