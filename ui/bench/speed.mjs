@@ -16,6 +16,8 @@ import { launch, loadedMacro } from '../e2e/harness.mjs';
 const KEYSTROKES = Number(process.env.BENCH_KEYSTROKES ?? 40);
 const SELECTIONS = Number(process.env.BENCH_SELECTIONS ?? 7);
 const IMPORTS = Number(process.env.BENCH_IMPORTS ?? 3);
+// BENCH_ONLY=typing, selecting or importing runs that group alone.
+const only = (group) => !process.env.BENCH_ONLY || process.env.BENCH_ONLY === group;
 
 /** Steps alternating key presses and delays, so that every macro has delay fields. */
 function steps(n) {
@@ -153,21 +155,30 @@ async function importCase(browser, count, stepCount) {
 const browser = await launch();
 const results = {};
 try {
-  const base = await typingCase(browser, [loadedMacro('one', 'One', { actions: steps(5) })], 'One');
-  const library = await typingCase(browser, macros(1000, 20), 'Macro 5');
-  const long = await typingCase(browser, [loadedMacro('long', 'Long', { actions: steps(10000) })], 'Long');
-  results['keystroke in the name field, 1 macro of 5 steps'] = base.name;
-  results['keystroke in the name field, 1,000 macros of 20 steps'] = { ...library.name, base: base.name, target: 16 };
-  results['keystroke in the name field, 1 macro of 10,000 steps'] = { ...long.name, base: base.name, target: 16 };
-  results['keystroke in a delay field, 1 macro of 5 steps'] = base.delay;
-  results['keystroke in a delay field, 1,000 macros of 20 steps'] = { ...library.delay, base: base.delay, target: 16 };
-  results['keystroke in a delay field, 1 macro of 10,000 steps'] = { ...long.delay, base: base.delay, target: 16 };
-  const selectBase = await selectionCase(browser, 5);
-  results['selecting a macro of 5 steps'] = selectBase;
-  results['selecting a macro of 30,000 steps'] = { ...(await selectionCase(browser, 30000)), base: selectBase, target: 200 };
-  const importBase = await importCase(browser, 1, 5);
-  results['importing 1 macro of 5 steps'] = importBase;
-  results['importing 5,000 macros of 20 steps'] = { ...(await importCase(browser, 5000, 20)), base: importBase, target: 1000 };
+  if (only('typing')) {
+    // Once without counting, so that the figures beside which the others are set are not those of
+    // a page whose code has not been compiled yet.
+    await typingCase(browser, [loadedMacro('one', 'One', { actions: steps(5) })], 'One');
+    const base = await typingCase(browser, [loadedMacro('one', 'One', { actions: steps(5) })], 'One');
+    const library = await typingCase(browser, macros(1000, 20), 'Macro 5');
+    const long = await typingCase(browser, [loadedMacro('long', 'Long', { actions: steps(10000) })], 'Long');
+    results['keystroke in the name field, 1 macro of 5 steps'] = base.name;
+    results['keystroke in the name field, 1,000 macros of 20 steps'] = { ...library.name, base: base.name, target: 16 };
+    results['keystroke in the name field, 1 macro of 10,000 steps'] = { ...long.name, base: base.name, target: 16 };
+    results['keystroke in a delay field, 1 macro of 5 steps'] = base.delay;
+    results['keystroke in a delay field, 1,000 macros of 20 steps'] = { ...library.delay, base: base.delay, target: 16 };
+    results['keystroke in a delay field, 1 macro of 10,000 steps'] = { ...long.delay, base: base.delay, target: 16 };
+  }
+  if (only('selecting')) {
+    const selectBase = await selectionCase(browser, 5);
+    results['selecting a macro of 5 steps'] = selectBase;
+    results['selecting a macro of 30,000 steps'] = { ...(await selectionCase(browser, 30000)), base: selectBase, target: 200 };
+  }
+  if (only('importing')) {
+    const importBase = await importCase(browser, 1, 5);
+    results['importing 1 macro of 5 steps'] = importBase;
+    results['importing 5,000 macros of 20 steps'] = { ...(await importCase(browser, 5000, 20)), base: importBase, target: 1000 };
+  }
 } finally {
   await browser.close();
 }

@@ -10,8 +10,9 @@ import { useStableCallback } from './useStableCallback';
 export const MIN_SEQUENCE_WIDTH = 250;
 export const MAX_SEQUENCE_WIDTH = 800;
 
-// A row's height before it has been measured (8 px above and below a 13 px line, a 2 px top line).
-const ROW_ESTIMATE = 42;
+// A row's height before it has been measured (its 2 px top line, 8 px above and below a 20 px
+// line); the closer it is, the less a long list moves once its rows in view have been measured.
+const ROW_ESTIMATE = 38;
 const ROW_GAP = 4;
 const LIST_PADDING_TOP = 16;
 
@@ -90,7 +91,7 @@ const SequenceRow = memo(function SequenceRow(props: RowProps) {
             onChange={(e) => onDelay(i, e.target.value)}
             // 48 px as designed, wider for a number that would not fit: up to ten digits show whole.
             style={{ width: `max(48px, calc(${String(ms).length}ch + 4px))` }}
-            className="shrink-0 border-b border-transparent bg-transparent text-[#f5a623] outline-none hover:border-white/20 focus:border-white/50"
+            className="h-5 shrink-0 border-b border-transparent bg-transparent text-[#f5a623] outline-none hover:border-white/20 focus:border-white/50"
             data-testid="delay-field"
           />
           <span className="whitespace-pre">{' ms'}</span>
