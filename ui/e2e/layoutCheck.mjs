@@ -19,26 +19,40 @@ export function layoutProblems() {
   };
   const shown = (el) => {
     if (el.closest('[aria-hidden="true"]')) return false;
-    const s = getComputedStyle(el);
+    const s = style(el);
     if (s.display === 'none' || s.visibility === 'hidden') return false;
     const r = el.getBoundingClientRect();
     return r.width > 0 && r.height > 0;
   };
+  // Each element's style is read once: the check walks up from every element and every text.
+  const styles = new Map();
+  const style = (el) => {
+    let s = styles.get(el);
+    if (!s) styles.set(el, (s = getComputedStyle(el)));
+    return s;
+  };
+  const remembered = (fn) => {
+    const seen = new Map();
+    return (el) => {
+      if (!seen.has(el)) seen.set(el, fn(el));
+      return seen.get(el);
+    };
+  };
   const transparent = (c) => c === 'transparent' || /rgba\(.*,\s*0\)$/.test(c);
   // An element that draws a box of its own: a background, a border, or a control's face.
-  const drawsBox = (el) => {
-    const s = getComputedStyle(el);
+  const drawsBox = remembered((el) => {
+    const s = style(el);
     if (['BUTTON', 'INPUT'].includes(el.tagName)) return true;
     if (el.getAttribute('role') === 'switch') return true;
     if (!transparent(s.backgroundColor)) return true;
     return ['Top', 'Right', 'Bottom', 'Left'].some(
       (side) => parseFloat(s[`border${side}Width`]) > 0 && !transparent(s[`border${side}Color`]),
     );
-  };
-  const clips = (el) => {
-    const s = getComputedStyle(el);
+  });
+  const clips = remembered((el) => {
+    const s = style(el);
     return s.overflowX !== 'visible' || s.overflowY !== 'visible';
-  };
+  });
   const inside = (inner, outer) =>
     inner.left >= outer.left - TOLERANCE &&
     inner.right <= outer.right + TOLERANCE &&
@@ -48,7 +62,7 @@ export function layoutProblems() {
 
   // 1. Nothing scrolls sideways.
   for (const el of document.querySelectorAll('body, body *')) {
-    const s = getComputedStyle(el);
+    const s = style(el);
     if (['auto', 'scroll'].includes(s.overflowX) && el.scrollWidth > el.clientWidth + TOLERANCE) {
       problems.push(`${describe(el)} scrolls sideways (${el.scrollWidth} > ${el.clientWidth})`);
     }

@@ -1,20 +1,10 @@
-// Every screen and overlay at the main window's smallest size, its default size and a larger one:
-// nothing clipped, overlapping or scrolling sideways (see layoutCheck.mjs). Each screen is also
-// saved as a picture in test-results/screens/layout-<size>-<screen>.png, to be looked at.
+// Every screen and overlay at one window size: nothing clipped, overlapping or scrolling sideways
+// (see layoutCheck.mjs). Each screen is also saved as a picture in
+// test-results/screens/layout-<size>-<screen>.png, to be looked at. One file per size runs this.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, loadedMacro } from './harness.mjs';
 import { layoutProblems } from './layoutCheck.mjs';
-
-let browser;
-before(async () => (browser = await launch()));
-after(async () => browser?.close());
-
-const SIZES = [
-  { width: 960, height: 640 },
-  { width: 1100, height: 720 },
-  { width: 1600, height: 900 },
-];
 
 const STEPS = [
   { type: 'keyDown', vk: 160 },
@@ -24,7 +14,7 @@ const STEPS = [
   { type: 'delay', ms: 20 },
   { type: 'mouseUp', button: 1 },
 ];
-const MACROS = [
+export const MACROS = [
   loadedMacro('a', 'Rapid fire with a name far too long for the library column', {
     trigger: { kind: 'key', code: 160 },
     mode: 'toggle',
@@ -33,19 +23,29 @@ const MACROS = [
   loadedMacro('b', 'Second', { trigger: { kind: 'mouse', code: 5 } }),
 ];
 
+/** The problems the check finds on the page as it is now. */
+export const problemsOf = (page) => page.evaluate(`(${layoutProblems})()`);
+
 async function check(shell, name, size) {
   const { page } = shell;
   await page.waitForTimeout(350); // transitions settle
   // The picture first: the check scrolls each control into view.
   await shell.screenshot(`layout-${size.width}x${size.height}-${name}`);
-  const problems = await page.evaluate(`(${layoutProblems})()`);
-  assert.deepEqual(problems, [], `${name} at ${size.width} x ${size.height}`);
+  assert.deepEqual(await problemsOf(page), [], `${name} at ${size.width} x ${size.height}`);
 }
 
-for (const size of SIZES) {
+/** The browser the tests of one file share. */
+export function sharedBrowser() {
+  const holder = {};
+  before(async () => (holder.browser = await launch()));
+  after(async () => holder.browser?.close());
+  return holder;
+}
+
+export function describeScreensAt(size, holder) {
   describe(`at ${size.width} x ${size.height}`, () => {
     test('the library, the editor and both overlays fit', async () => {
-      const shell = await browser.open({ viewport: size, loadState: { macros: MACROS, settings: { snapTap: false } } });
+      const shell = await holder.browser.open({ viewport: size, loadState: { macros: MACROS, settings: { snapTap: false } } });
       const { page } = shell;
       await page.getByTestId('macro-row').first().waitFor();
       await check(shell, 'library', size);
@@ -69,7 +69,7 @@ for (const size of SIZES) {
     });
 
     test('the sequence column widened as far as it goes leaves the tools column whole', async () => {
-      const shell = await browser.open({ viewport: size, loadState: { macros: MACROS, settings: { snapTap: false } } });
+      const shell = await holder.browser.open({ viewport: size, loadState: { macros: MACROS, settings: { snapTap: false } } });
       const { page } = shell;
       await page.getByTestId('macro-row').first().click();
       const handle = await page.getByTestId('resize-handle').boundingBox();
@@ -93,7 +93,7 @@ for (const size of SIZES) {
     });
 
     test('the features page, the dashboard and the empty library fit', async () => {
-      const shell = await browser.open({ viewport: size });
+      const shell = await holder.browser.open({ viewport: size });
       const { page } = shell;
       await page.getByText('Нет сохраненных макросов').waitFor();
       await check(shell, 'empty', size);
@@ -105,18 +105,3 @@ for (const size of SIZES) {
     });
   });
 }
-
-test('the editor fits at every window width between the smallest and 1600, wherever the tool cards stack', async () => {
-  const shell = await browser.open({ viewport: SIZES[0], loadState: { macros: MACROS, settings: { snapTap: false } } });
-  const { page } = shell;
-  await page.getByTestId('macro-row').first().click();
-  const columns = new Set();
-  for (let width = 960; width <= 1600; width += 16) {
-    await page.setViewportSize({ width, height: 640 });
-    const problems = await page.evaluate(`(${layoutProblems})()`);
-    assert.deepEqual(problems, [], `editor at ${width} x 640`);
-    columns.add(await page.getByTestId('add-keystroke').evaluate((e) => getComputedStyle(e.closest('.grid')).gridTemplateColumns.split(' ').length));
-  }
-  assert.deepEqual([...columns].sort(), [1, 2], 'the cards stand side by side where there is room, else one under the other');
-  await shell.close();
-});
