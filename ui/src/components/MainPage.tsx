@@ -6,6 +6,7 @@ import { MacroLibrary } from './MacroLibrary';
 import { FeaturesPage } from './FeaturesPage';
 import { DashboardPage } from './DashboardPage';
 import { TriggerCaptureOverlay } from './TriggerCaptureOverlay';
+import { Notices } from './Notices';
 
 export type Tab = 'macros' | 'features' | 'dashboard';
 
@@ -67,6 +68,7 @@ export function MainPage() {
           </button>
         </div>
       </header>
+      <Notices />
 
       <div className="relative flex min-h-0 flex-1">
         <nav className="no-drag flex w-20 shrink-0 flex-col items-center gap-6 border-r border-white/5 bg-[#080808] pt-6">
