@@ -1,8 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { installStandInShell, type StandInShell } from './standInShell';
 import { clearListenersForTests, listenerCountForTests } from '../src/bridge';
-import { resetMacroStoreForTests } from '../src/store/macroStore';
+import { resetMacroStoreForTests, useMacroStore } from '../src/store/macroStore';
 import { MainPage } from '../src/components/MainPage';
 import { HudPage } from '../src/components/HudPage';
 
@@ -25,7 +25,51 @@ describe('MainPage', () => {
     expect(shell.calls.map((c) => c.cmd)).toEqual(['load_state']);
     expect(listenerCountForTests('macro-state')).toBe(1);
     expect(listenerCountForTests('bind-captured')).toBe(1);
-    expect(screen.getByText('Нет сохраненных макросов')).toBeTruthy();
+    expect(screen.getByTestId('library').textContent).toContain('Нет сохраненных макросов');
+  });
+});
+
+describe('the notices about the stored macros', () => {
+  // The frame starts the store once per page load; these tests load the state themselves.
+  async function frameWith(answer: unknown) {
+    shell.answers.load_state = answer;
+    await useMacroStore.getState().init();
+    render(<MainPage />);
+  }
+
+  it('shows a failed save with its error until a save succeeds, and retries on request', async () => {
+    vi.useFakeTimers();
+    try {
+      await frameWith({ macros: [{ id: 'a', name: 'A', trigger: null, mode: 'hold', actions: [] }], settings: { snapTap: false } });
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      shell.failures.save_macros = 'cannot write macros.tmp';
+      act(() => useMacroStore.getState().updateMacro('a', { name: 'B' }));
+      await act(() => vi.advanceTimersByTimeAsync(300));
+      expect(screen.getByTestId('save-error').textContent).toContain('Не удалось сохранить макросы: cannot write macros.tmp.');
+
+      delete shell.failures.save_macros;
+      fireEvent.click(screen.getByTestId('save-retry'));
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      expect(shell.callsOf('save_macros').map((c) => (c.args.macros as { name: string }[])[0].name)).toEqual(['B', 'B']);
+      expect(screen.queryByTestId('save-error')).toBeNull();
+    } finally {
+      vi.restoreAllMocks();
+      vi.useRealTimers();
+    }
+  });
+
+  it('names the copy of a stored file that could not be read, until it is closed', async () => {
+    await frameWith({ macros: [], settings: { snapTap: false }, corruptCopy: '/home/u/.local/share/q/macros_corrupt.json' });
+    expect(screen.getByTestId('corrupt-copy').textContent).toContain(
+      'Сохранённые макросы не удалось прочитать, поэтому библиотека пуста. Копия файла сохранена здесь: /home/u/.local/share/q/macros_corrupt.json',
+    );
+    fireEvent.click(screen.getByTestId('corrupt-copy-close'));
+    expect(screen.queryByTestId('corrupt-copy')).toBeNull();
+  });
+
+  it('shows nothing when the store was read and every save went through', async () => {
+    await frameWith({ macros: [], settings: { snapTap: false } });
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });
 
@@ -38,7 +82,7 @@ describe('HudPage', () => {
     render(<HudPage />);
     await act(async () => {});
     act(() => shell.send('cps', { l: 3, r: 4 }));
-    expect(screen.getByText('LMB: 3')).toBeTruthy();
+    expect(screen.getByTestId('hud-l').textContent).toBe('LMB: 3');
     expect(listenerCountForTests('cps')).toBe(1);
     cleanup();
     await act(async () => {});

@@ -20,7 +20,7 @@ function Caption({ children }: { children: string }) {
 }
 
 /** Edits one macro: name, trigger, mode, and its action sequence. */
-export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => void }) {
+export function MacroEditor({ id, onCapture }: { id: string; onCapture: (openedAt: number) => void }) {
   const macro = useMacroStore((s) => s.macros.find((m) => m.id === id));
   const updateMacro = useMacroStore((s) => s.updateMacro);
   const deleteMacro = useMacroStore((s) => s.deleteMacro);
@@ -30,7 +30,8 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
   const [dropTarget, setDropTarget] = useState<number | null>(null);
   const [delayTool, setDelayTool] = useState(DEFAULT_DELAY_TOOL_MS);
   const [sequenceWidth, setSequenceWidth] = useState(DEFAULT_SEQUENCE_WIDTH);
-  const [recording, setRecording] = useState(false);
+  // The time stamp of the click that opened the keystroke overlay, while it is open.
+  const [recording, setRecording] = useState<number | null>(null);
 
   if (!macro) return null;
 
@@ -71,7 +72,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
                 type="button"
                 tabIndex={-1}
                 className="cursor-pointer text-[13px] font-semibold uppercase text-white transition-colors hover:text-white/70"
-                onClick={onCapture}
+                onClick={(e) => onCapture(e.timeStamp)}
                 data-testid="trigger-button"
               >
                 {triggerLabel(macro.trigger, 'UNASSIGNED')}
@@ -138,12 +139,13 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
           onAppend={(added) => setActions([...currentActions(), ...added])}
           delayTool={delayTool}
           setDelayTool={setDelayTool}
-          onRecord={() => setRecording(true)}
+          onRecord={setRecording}
         />
-        {recording && (
+        {recording !== null && (
           <KeystrokeOverlay
+            openedAt={recording}
             onRecord={(vk) => setActions([...currentActions(), { type: 'keyDown', vk }, { type: 'keyUp', vk }])}
-            onClose={() => setRecording(false)}
+            onClose={() => setRecording(null)}
           />
         )}
       </div>

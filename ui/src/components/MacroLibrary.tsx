@@ -5,7 +5,7 @@ import { MacroEditor } from './MacroEditor';
 import { triggerLabel } from './labels';
 
 /** The MACROS tab: the library column and the editor pane. */
-export function MacroLibrary({ onCapture }: { onCapture: () => void }) {
+export function MacroLibrary({ onCapture }: { onCapture: (openedAt: number) => void }) {
   const macros = useMacroStore((s) => s.macros);
   const selectedId = useMacroStore((s) => s.selectedId);
   const running = useMacroStore((s) => s.running);

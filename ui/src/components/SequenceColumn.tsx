@@ -57,11 +57,24 @@ export function SequenceColumn(props: SequenceColumnProps) {
     };
   }, []);
 
+  // Data dragged in from outside (a file, a text) is accepted, so the browser does not open it, and
+  // ignored: only a drag of one of our rows shows a target and moves anything.
+  const dragOver = (e: DragEvent, j: number) => {
+    e.preventDefault();
+    if (dragIndex === null) return;
+    e.dataTransfer.dropEffect = 'move';
+    if (j !== dragIndex) setDropTarget(j);
+  };
+
+  const endDrag = () => {
+    setDragIndex(null);
+    setDropTarget(null);
+  };
+
   const drop = (e: DragEvent, j: number) => {
     e.preventDefault();
     if (dragIndex !== null && dragIndex !== j) setActions(moveAction(actions, dragIndex, j));
-    setDragIndex(null);
-    setDropTarget(null);
+    endDrag();
   };
 
   const setDelay = (index: number, text: string) =>
@@ -111,12 +124,11 @@ export function SequenceColumn(props: SequenceColumnProps) {
               e.dataTransfer.effectAllowed = 'move';
               e.dataTransfer.setData('text/plain', String(i));
             }}
-            onDragOver={(e) => {
-              e.preventDefault();
-              e.dataTransfer.dropEffect = 'move';
-              if (i !== dragIndex) setDropTarget(i);
-            }}
+            onDragOver={(e) => dragOver(e, i)}
             onDrop={(e) => drop(e, i)}
+            // However the drag ends (released outside a target, cancelled with Escape), nothing of
+            // it may stay behind for a later drop to act on.
+            onDragEnd={endDrag}
             className={`group flex cursor-grab items-center gap-3 border-t-2 py-2 transition-all duration-300 active:cursor-grabbing ${
               dropTarget === i ? 'border-white bg-white/5' : 'border-transparent'
             }`}
@@ -162,10 +174,7 @@ export function SequenceColumn(props: SequenceColumnProps) {
           </div>
         ))}
         <div
-          onDragOver={(e) => {
-            e.preventDefault();
-            setDropTarget(actions.length);
-          }}
+          onDragOver={(e) => dragOver(e, actions.length)}
           onDrop={(e) => drop(e, actions.length)}
           className={`h-12 shrink-0 rounded-lg border-2 border-dashed transition-all duration-300 ${
             dropTarget === actions.length ? 'border-white bg-white/5' : 'border-transparent'

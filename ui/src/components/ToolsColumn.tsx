@@ -6,7 +6,8 @@ interface ToolsColumnProps {
   onAppend: (actions: Action[]) => void;
   delayTool: number;
   setDelayTool: (ms: number) => void;
-  onRecord: () => void;
+  // Called with the time stamp of the click that asks for the keystroke overlay.
+  onRecord: (openedAt: number) => void;
 }
 
 function Caption({ children }: { children: string }) {
@@ -75,7 +76,7 @@ export function ToolsColumn({ onAppend, delayTool, setDelayTool, onRecord }: Too
             type="button"
             tabIndex={-1}
             className="group flex h-32 w-full cursor-pointer flex-col items-center justify-center rounded-lg border border-white/5 text-white/40 transition-colors hover:border-white/20 hover:bg-white/5 hover:text-white"
-            onClick={onRecord}
+            onClick={(e) => onRecord(e.timeStamp)}
             data-testid="add-keystroke"
           >
             <Keyboard size={24} />
