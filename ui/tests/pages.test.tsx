@@ -29,6 +29,47 @@ describe('MainPage', () => {
   });
 });
 
+describe('the name field', () => {
+  const two = [
+    { id: 'a', name: 'A', trigger: null, mode: 'hold', actions: [] },
+    { id: 'b', name: 'B', trigger: null, mode: 'hold', actions: [] },
+  ];
+
+  async function editorFor(id: string) {
+    shell.answers.load_state = { macros: two, settings: { snapTap: false } };
+    await useMacroStore.getState().init();
+    useMacroStore.getState().selectMacro(id);
+    render(<MainPage />);
+    return screen.getByTestId('name-field') as HTMLInputElement;
+  }
+
+  it('shows every key at once and hands a burst of keys to the store as one change', async () => {
+    const field = await editorFor('a');
+    let changes = 0;
+    const stop = useMacroStore.subscribe((state, before) => {
+      if (state.macros !== before.macros) changes++;
+    });
+    for (const text of ['A1', 'A12', 'A123']) fireEvent.change(field, { target: { value: text } });
+    expect(field.value).toBe('A123');
+    expect(changes).toBe(0);
+    await act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(undefined))));
+    stop();
+    expect(changes).toBe(1);
+    expect(useMacroStore.getState().macros.map((m) => m.name)).toEqual(['A123', 'B']);
+    expect(screen.getAllByTestId('macro-name').map((e) => e.textContent)).toEqual(['A123', 'B']);
+  });
+
+  it('gives what was typed to the macro it was typed for when another is selected before the store took it', async () => {
+    const field = await editorFor('a');
+    fireEvent.change(field, { target: { value: 'A typed' } });
+    act(() => useMacroStore.getState().selectMacro('b'));
+    expect(field.value).toBe('B');
+    fireEvent.change(field, { target: { value: 'B typed' } });
+    fireEvent.blur(field);
+    expect(useMacroStore.getState().macros.map((m) => m.name)).toEqual(['A typed', 'B typed']);
+  });
+});
+
 describe('the notices about the stored macros', () => {
   // The frame starts the store once per page load; these tests load the state themselves.
   async function frameWith(answer: unknown) {

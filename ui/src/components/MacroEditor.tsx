@@ -6,6 +6,7 @@ import { SequenceColumn } from './SequenceColumn';
 import { ToolsColumn } from './ToolsColumn';
 import { KeystrokeOverlay } from './KeystrokeOverlay';
 import type { Action } from '../types';
+import { useNameDraft } from './nameDraft';
 
 export const DEFAULT_DELAY_TOOL_MS = 20;
 export const DEFAULT_SEQUENCE_WIDTH = 380;
@@ -32,6 +33,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: (openedA
   const [sequenceWidth, setSequenceWidth] = useState(DEFAULT_SEQUENCE_WIDTH);
   // The time stamp of the click that opened the keystroke overlay, while it is open.
   const [recording, setRecording] = useState<number | null>(null);
+  const nameField = useNameDraft(id, macro?.name, (macroId, name) => updateMacro(macroId, { name }));
 
   if (!macro) return null;
 
@@ -45,9 +47,10 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: (openedA
         <div className="flex items-center justify-between">
           <input
             type="text"
-            value={macro.name}
+            value={nameField.value}
             placeholder="Macro Name"
-            onChange={(e) => updateMacro(id, { name: e.target.value })}
+            onChange={nameField.onChange}
+            onBlur={nameField.flush}
             className="min-w-[400px] bg-transparent text-[32px] font-bold tracking-tight text-white outline-none placeholder:text-white/20"
             spellCheck={false}
             data-testid="name-field"
