@@ -159,4 +159,22 @@ describe('keys typed just before a click', () => {
       await shell.close();
     });
   }
+
+  test('keys typed before a click on "+" go to the name they were typed into, not to the new macro', async () => {
+    const shell = await openAlpha();
+    const { page } = shell;
+    const { key, click } = await rawInput(browser.context, page);
+    const field = page.getByTestId('name-field');
+    await field.click();
+    await page.keyboard.press('End');
+    await field.pressSequentially(' 2');
+    const clickAt = Date.now() / 1000;
+    await click(page.getByTestId('add-macro'), clickAt);
+    await page.getByTestId('macro-row').nth(2).waitFor();
+    for (const [i, char] of [...'xy'].entries()) await key(char, clickAt - 0.1 + i * 0.03);
+    assert.equal(await field.inputValue(), 'Новый макрос');
+    const saved = await shell.lastSaved();
+    assert.deepEqual(saved.map((m) => m.name), ['Alpha 2xy', 'Beta', 'Новый макрос']);
+    await shell.close();
+  });
 });

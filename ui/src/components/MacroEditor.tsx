@@ -50,6 +50,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: (openedA
             value={nameField.value}
             placeholder="Macro Name"
             onChange={nameField.onChange}
+            onKeyDown={nameField.onKeyDown}
             onBlur={nameField.flush}
             className="min-w-[400px] bg-transparent text-[32px] font-bold tracking-tight text-white outline-none placeholder:text-white/20"
             spellCheck={false}

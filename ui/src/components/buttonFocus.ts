@@ -1,5 +1,13 @@
 import { useEffect } from 'react';
 
+// The time stamp of the latest mouse press in the page, on the clock of `Event.timeStamp`.
+let lastPress = Number.NEGATIVE_INFINITY;
+
+/** When the latest mouse press happened: keys stamped earlier were typed before it. */
+export function lastPressAt(): number {
+  return lastPress;
+}
+
 /**
  * Buttons of the main page are worked with the mouse and never take the keyboard focus: a clicked
  * button that kept it would be fired again by a later Enter or Space ("+" adding macro after macro).
@@ -9,6 +17,7 @@ import { useEffect } from 'react';
 export function useButtonsTakeNoFocus(): void {
   useEffect(() => {
     const keepFocus = (e: MouseEvent) => {
+      lastPress = e.timeStamp;
       if (e.target instanceof Element && e.target.closest('button')) e.preventDefault();
     };
     window.addEventListener('mousedown', keepFocus, true);

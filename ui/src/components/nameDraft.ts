@@ -1,4 +1,6 @@
-import { useCallback, useEffect, useRef, useState, type ChangeEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
+import { useMacroStore } from '../store/macroStore';
+import { lastPressAt } from './buttonFocus';
 
 interface Draft {
   id: string;
@@ -43,8 +45,29 @@ export function useNameDraft(id: string, stored: string | undefined, rename: (id
   };
 
   // Another macro selected, or the editor gone: what was typed belongs to the macro it was typed for.
-  useEffect(() => flush, [id, flush]);
+  const previous = useRef<{ id: string; until: number } | null>(null);
+  useEffect(
+    () => () => {
+      flush();
+      previous.current = { id, until: lastPressAt() };
+    },
+    [id, flush],
+  );
+
+  // The field kept the focus through the click that selected another macro ("+" takes no focus), and
+  // the web view may deliver keys typed before that click after it: they still belong to the macro
+  // the field showed then, and are typed at the end of its name, where fast typing goes on.
+  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
+    const before = previous.current;
+    if (!before || e.timeStamp >= before.until) return;
+    e.preventDefault();
+    const macro = useMacroStore.getState().macros.find((m) => m.id === before.id);
+    if (!macro) return;
+    const plain = !e.ctrlKey && !e.metaKey && !e.altKey;
+    if (plain && [...e.key].length === 1) rename(before.id, macro.name + e.key);
+    else if (plain && e.key === 'Backspace') rename(before.id, [...macro.name].slice(0, -1).join(''));
+  };
 
   const value = draft !== null && draft.id === id ? draft.text : (stored ?? '');
-  return { value, onChange, flush };
+  return { value, onChange, onKeyDown, flush };
 }
