@@ -1,4 +1,4 @@
-import { useEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
 import type { LucideIcon } from 'lucide-react';
 import { lookupVk } from '../keys/tables';
 import { claimKeyboard, focusTakesText } from './keyboardOwner';
@@ -19,7 +19,7 @@ interface CaptureLayerProps {
   children?: ReactNode;
 }
 
-/** A blurred layer that takes the keyboard focus as it opens and waits for one input. */
+/** A blurred layer that holds the keyboard from the click that opened it and waits for one input. */
 export function CaptureLayer(props: CaptureLayerProps) {
   const { icon: Icon, title, prompt, cancelText, className, openedAt, onKey, onMouseDown, onCancel, testId } = props;
   const layer = useRef<HTMLDivElement>(null);
@@ -27,7 +27,8 @@ export function CaptureLayer(props: CaptureLayerProps) {
   handlers.current = { onKey, onCancel };
 
   // No key pressed while the layer waits reaches the page or the browser, wherever the focus is.
-  useEffect(
+  // Claimed as the layer is put on screen, before any later event can be handled.
+  useLayoutEffect(
     () =>
       claimKeyboard(openedAt, (e) => {
         if (e.key === 'Escape') {
