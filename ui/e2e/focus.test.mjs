@@ -160,21 +160,26 @@ describe('keys typed just before a click', () => {
     });
   }
 
-  test('keys typed before a click on "+" go to the name they were typed into, not to the new macro', async () => {
-    const shell = await openAlpha();
-    const { page } = shell;
-    const { key, click } = await rawInput(browser.context, page);
-    const field = page.getByTestId('name-field');
-    await field.click();
-    await page.keyboard.press('End');
-    await field.pressSequentially(' 2');
-    const clickAt = Date.now() / 1000;
-    await click(page.getByTestId('add-macro'), clickAt);
-    await page.getByTestId('macro-row').nth(2).waitFor();
-    for (const [i, char] of [...'xy'].entries()) await key(char, clickAt - 0.1 + i * 0.03);
-    assert.equal(await field.inputValue(), 'Новый макрос');
-    const saved = await shell.lastSaved();
-    assert.deepEqual(saved.map((m) => m.name), ['Alpha 2xy', 'Beta', 'Новый макрос']);
-    await shell.close();
-  });
+  for (const [what, target, names] of [
+    ['"+"', (page) => page.getByTestId('add-macro'), ['Alpha 2xy', 'Beta', 'Новый макрос']],
+    ['another macro', (page) => page.getByText('Beta'), ['Alpha 2xy', 'Beta']],
+  ]) {
+    test(`keys typed before a click on ${what} go to the name they were typed into`, async () => {
+      const shell = await openAlpha();
+      const { page } = shell;
+      const { key, click } = await rawInput(browser.context, page);
+      const field = page.getByTestId('name-field');
+      await field.click();
+      await page.keyboard.press('End');
+      await field.pressSequentially(' 2');
+      const clickAt = Date.now() / 1000;
+      await click(target(page), clickAt);
+      await page.waitForFunction((name) => document.querySelector('[data-testid="name-field"]')?.value === name, names.at(-1));
+      for (const [i, char] of [...'xy'].entries()) await key(char, clickAt - 0.1 + i * 0.03);
+      assert.equal(await field.inputValue(), names.at(-1));
+      const saved = await shell.lastSaved();
+      assert.deepEqual(saved.map((m) => m.name), names);
+      await shell.close();
+    });
+  }
 });

@@ -50,8 +50,8 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: (openedA
             value={nameField.value}
             placeholder="Macro Name"
             onChange={nameField.onChange}
-            onKeyDown={nameField.onKeyDown}
-            onBlur={nameField.flush}
+            onFocus={nameField.onFocus}
+            onBlur={nameField.onBlur}
             className="min-w-[400px] bg-transparent text-[32px] font-bold tracking-tight text-white outline-none placeholder:text-white/20"
             spellCheck={false}
             data-testid="name-field"

@@ -72,6 +72,11 @@ export function claimKeyboard(since: number, handler: KeyHandler): () => void {
   };
 }
 
+/** Whether a key pressed at `timeStamp` goes to an open layer. */
+export function keyboardClaimedAt(timeStamp: number): boolean {
+  return owners.some((owner) => owner.since <= timeStamp);
+}
+
 /** Whether the focused element takes typed text: it keeps the focus while a layer is open. */
 export function focusTakesText(): boolean {
   const element = document.activeElement;

@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { useMacroStore } from '../store/macroStore';
 import { lastPressAt } from './buttonFocus';
+import { keyboardClaimedAt } from './keyboardOwner';
 
 interface Draft {
   id: string;
@@ -44,30 +45,51 @@ export function useNameDraft(id: string, stored: string | undefined, rename: (id
     if (fallback.current === null) fallback.current = setTimeout(flush, 100);
   };
 
-  // Another macro selected, or the editor gone: what was typed belongs to the macro it was typed for.
-  const previous = useRef<{ id: string; until: number } | null>(null);
-  useEffect(
-    () => () => {
-      flush();
-      previous.current = { id, until: lastPressAt() };
-    },
-    [id, flush],
-  );
-
-  // The field kept the focus through the click that selected another macro ("+" takes no focus), and
-  // the web view may deliver keys typed before that click after it: they still belong to the macro
-  // the field showed then, and are typed at the end of its name, where fast typing goes on.
-  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
-    const before = previous.current;
-    if (!before || e.timeStamp >= before.until) return;
-    e.preventDefault();
-    const macro = useMacroStore.getState().macros.find((m) => m.id === before.id);
-    if (!macro) return;
-    const plain = !e.ctrlKey && !e.metaKey && !e.altKey;
-    if (plain && [...e.key].length === 1) rename(before.id, macro.name + e.key);
-    else if (plain && e.key === 'Backspace') rename(before.id, [...macro.name].slice(0, -1).join(''));
+  // Keys are the field's from the press that gave it the focus (or showed it another macro) until
+  // the press that took the focus away or selected another macro. The web view may deliver keys
+  // typed before such a click after it; they still belong to the macro the field showed then, and
+  // are typed at the end of its name, where fast typing goes on.
+  const focusedSince = useRef<number | null>(null);
+  const typedFor = useRef<{ id: string; from: number; until: number } | null>(null);
+  const leave = (macroId: string) => {
+    flush();
+    if (focusedSince.current !== null) typedFor.current = { id: macroId, from: focusedSince.current, until: lastPressAt() };
   };
 
+  const onFocus = () => {
+    focusedSince.current = lastPressAt();
+  };
+  const onBlur = () => {
+    leave(id);
+    focusedSince.current = null;
+  };
+
+  // Another macro selected ("+" leaves the focus in the field), or the editor gone.
+  useEffect(
+    () => () => {
+      leave(id);
+      if (focusedSince.current !== null) focusedSince.current = lastPressAt();
+    },
+    [id],
+  );
+
+  useEffect(() => {
+    const typedBefore = (e: KeyboardEvent) => {
+      const span = typedFor.current;
+      if (!span || e.timeStamp < span.from || e.timeStamp >= span.until || keyboardClaimedAt(e.timeStamp)) return;
+      const plain = !e.ctrlKey && !e.metaKey && !e.altKey;
+      const character = plain && [...e.key].length === 1;
+      if (!character && !(plain && e.key === 'Backspace')) return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      const macro = useMacroStore.getState().macros.find((m) => m.id === span.id);
+      if (!macro) return;
+      renameRef.current(span.id, character ? macro.name + e.key : [...macro.name].slice(0, -1).join(''));
+    };
+    window.addEventListener('keydown', typedBefore, true);
+    return () => window.removeEventListener('keydown', typedBefore, true);
+  }, []);
+
   const value = draft !== null && draft.id === id ? draft.text : (stored ?? '');
-  return { value, onChange, onKeyDown, flush };
+  return { value, onChange, onFocus, onBlur };
 }
