@@ -13,6 +13,7 @@ describe('notices about the stored macros', () => {
     const shell = await browser.open({
       loadState: { macros: [loadedMacro('a', 'Alpha')], settings: { snapTap: false } },
       failures: { save_macros: 'cannot write macros.tmp: No space left on device' },
+      viewport: { width: 960, height: 640 },
     });
     const { page } = shell;
     await page.getByText('Alpha').click();
@@ -29,6 +30,7 @@ describe('notices about the stored macros', () => {
     await page.evaluate(() => delete window.__QM_TEST__.failures.save_macros);
     await page.getByTestId('save-retry').click();
     await notice.waitFor({ state: 'detached' });
+    await page.waitForTimeout(100);
     const saves = await shell.callsOf('save_macros');
     assert.deepEqual(saves.at(-1).args.macros, [{ ...loadedMacro('a', 'Alpha 2'), mode: 'toggle' }]);
     await shell.close();
@@ -36,7 +38,11 @@ describe('notices about the stored macros', () => {
 
   test('a stored file that could not be read is named once, with the path of its copy', async () => {
     const path = '/home/user/.local/share/com.quenloria.macros/macros_corrupt.json';
-    const shell = await browser.open({ loadState: { macros: [], settings: { snapTap: false }, corruptCopy: path } });
+    // At the window's smallest size.
+    const shell = await browser.open({
+      loadState: { macros: [], settings: { snapTap: false }, corruptCopy: path },
+      viewport: { width: 960, height: 640 },
+    });
     const { page } = shell;
     const notice = page.getByTestId('corrupt-copy');
     await notice.waitFor();
