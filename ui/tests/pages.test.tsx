@@ -130,3 +130,14 @@ describe('HudPage', () => {
     expect(listenerCountForTests('cps')).toBe(0);
   });
 });
+
+describe('the library', () => {
+  it('renders the rows of a long list that are in view, not all of them', () => {
+    const macros = Array.from({ length: 500 }, (_, i) => ({ id: `m${i}`, name: `Macro ${i}`, trigger: null, mode: 'hold', actions: [] }));
+    useMacroStore.setState({ macros });
+    render(<MainPage />);
+    const names = screen.getAllByTestId('macro-name').map((e) => e.textContent);
+    expect(names.slice(0, 3)).toEqual(['Macro 0', 'Macro 1', 'Macro 2']);
+    expect(names.length).toBeLessThan(500);
+  });
+});
