@@ -37,7 +37,9 @@ struct Desktop {
     machine.input = port.get();
     machine.clock = &clock;
     machine.single_instance = &single_instance;
-    shell.build_window(shell::WindowOptions{.label = "main"});
+    shell::WindowOptions main;
+    main.label = "main";
+    shell.build_window(main);
     engine::setup_app(shell::AppHandle(&shell, machine));
     while (!port->hooks_listening()) std::this_thread::sleep_for(1ms);
   }

@@ -22,7 +22,9 @@ struct SimMachine {
     platform.input = &desktop;
     platform.clock = real_time ? static_cast<platform::ClockPort*>(&steady_clock) : &sim_clock;
     platform.single_instance = &single_instance;
-    shell.build_window(shell::WindowOptions{.label = "main"});
+    shell::WindowOptions main;
+    main.label = "main";
+    shell.build_window(main);
   }
   SimMachine(const SimMachine&) = delete;
   SimMachine& operator=(const SimMachine&) = delete;
