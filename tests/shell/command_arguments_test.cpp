@@ -1,13 +1,10 @@
 // Reading a named argument from the call's argument text in one pass.
 #include "shell/command_arguments.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace qm::shell {
 namespace {
-
-using ::testing::HasSubstr;
 
 CommandCall call_with(std::string args_json) {
   CommandCall call;
@@ -58,8 +55,8 @@ TEST(ReadBool, RefusesWithTheKeyTheCommandAndTheReason) {
     auto read = read_bool(call_with(std::string(c.args)), "on");
     ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.args;
     const auto& text = std::get<std::string>(read);
-    EXPECT_THAT(text, HasSubstr(R"(invalid argument "on" of command "set_snap_tap": )")) << c.args;
-    EXPECT_THAT(text, HasSubstr(c.reason)) << c.args;
+    EXPECT_NE(text.find(R"(invalid argument "on" of command "set_snap_tap": )"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
   }
 }
 
