@@ -34,6 +34,7 @@ class RecordingShell final : public Shell {
   static constexpr Timeout kWait{5000};
 
   std::optional<std::string> emit(std::string_view event, std::string_view payload_json) override {
+    if (emit_observer_) emit_observer_(event, payload_json);
     std::lock_guard lock(mutex_);
     if (throw_on_emit_) throw std::runtime_error("the shell broke down");
     if (fail_emits_) return std::string("emit refused");
@@ -85,6 +86,11 @@ class RecordingShell final : public Shell {
     const auto found = listeners_.find(label);
     return found == listeners_.end() ? 0 : found->second.size();
   }
+  // Called on the emitting thread before each event is recorded, outside the shell's lock. Set it
+  // before any event flows.
+  void set_emit_observer(std::function<void(std::string_view event, std::string_view payload)> observer) {
+    emit_observer_ = std::move(observer);
+  }
   // Makes every emit throw: a fatal error on the emitting thread.
   void throw_on_emit(bool fail) {
     std::lock_guard lock(mutex_);
@@ -132,6 +138,7 @@ class RecordingShell final : public Shell {
   std::vector<EmittedEvent> emitted_;
   std::set<std::string> windows_;
   std::map<std::string, std::vector<std::function<void(const WindowEvent&)>>> listeners_;
+  std::function<void(std::string_view, std::string_view)> emit_observer_;
   bool fail_emits_ = false;
   bool throw_on_emit_ = false;
 };
