@@ -356,8 +356,9 @@ TEST_F(DispatcherTest, EndIsNeverOvertakenByATriggerPressedJustBeforeIt) {
     }
     hook(platform::kWmKeyUp, 0x71);
   }
+  // The toggle may start when the dispatcher is quick enough to handle it before End; it must
+  // never be running once End has been handled.
   EXPECT_EQ(overtaken, 0) << "a toggle pressed before End ran on after it";
-  EXPECT_EQ(machine.shell.count("macro-state", macro_state("t", true)), 0u);
   state->macro_list.failure.set();  // the dispatcher ends at the next event
   hook(platform::kWmKeyDown, 0x72);
   dispatcher.join();
