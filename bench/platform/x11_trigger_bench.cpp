@@ -21,7 +21,7 @@
 #include "platform/linux/clock.hpp"
 #include "platform/linux/x11/x11_input_port.hpp"
 #include "platform/sim/sim_single_instance.hpp"
-#include "shell/sim/recording_shell.hpp"
+#include "shell/headless/headless_shell.hpp"
 #include "x11_test_support.hpp"
 
 namespace {
@@ -48,7 +48,7 @@ qm::platform::HookVerdict timed_keyboard_hook(std::int32_t code, std::uint64_t m
 // The X11 port with a stop-watch at the hook's entry and at the first record sent.
 class TimedPort final : public qm::platform::InputPort {
  public:
-  explicit TimedPort(qm::platform::x11::X11InputPort& port) : port_(port) {}
+  explicit TimedPort(qm::platform::x11::X11Input& port) : port_(port) {}
   void run_hooks(qm::platform::KeyboardHookProc, qm::platform::MouseHookProc mouse) override {
     port_.run_hooks(&timed_keyboard_hook, mouse);
   }
@@ -62,7 +62,7 @@ class TimedPort final : public qm::platform::InputPort {
   void expect_swallowing(Swallowing reason, bool on) override { port_.expect_swallowing(reason, on); }
 
  private:
-  qm::platform::x11::X11InputPort& port_;
+  qm::platform::x11::X11Input& port_;
 };
 
 struct Stats {
@@ -89,15 +89,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int presses = argc > 2 ? std::atoi(argv[2]) : 300;
-  auto port = qm::platform::x11::make_x11_input_port(display);
+  auto port = qm::platform::x11::make_x11_input(display);
   if (!port) return 1;
   qm::test::Recorder recorder(display);  // the focused application that receives the macro
   qm::test::Physical physical(display);
   TimedPort timed(*port);
   qm::platform::linux_port::LinuxClock clock;
   qm::platform::sim::SimSingleInstance single_instance;
-  qm::shell::sim::RecordingShell shell;
-  shell.add_window("main");
+  qm::shell::headless::HeadlessShell shell;
+  qm::shell::WindowOptions main_window;
+  main_window.label = "main";
+  shell.build_window(main_window);
   qm::platform::Platform machine;
   machine.input = &timed;
   machine.clock = &clock;

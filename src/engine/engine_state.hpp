@@ -20,7 +20,7 @@
 namespace qm::engine {
 
 // Marks every synthetic record the program sends, so that the hooks recognise the program's own input.
-inline constexpr std::uint64_t OWN_INPUT_TAG = 0x514D'4143'524F'5331ULL;  // "QMACROS1"
+inline constexpr std::uint64_t kOwnInputTag = 0x514D'4143'524F'5331ULL;  // "QMACROS1"
 
 // One per start of a macro: true while its player should run. Nothing ever stores true into an existing flag.
 using RunFlag = std::shared_ptr<std::atomic<bool>>;
@@ -89,7 +89,6 @@ class EngineHolder {
     if (!set_.load(std::memory_order_acquire)) return nullptr;
     return state_;
   }
-  EngineState* peek() const { return set_.load(std::memory_order_acquire) ? state_.get() : nullptr; }
 
   // Sets the holder once; a later offer leaves it unchanged and releases the offered reference.
   bool set(std::shared_ptr<EngineState> state) {

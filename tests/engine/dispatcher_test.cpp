@@ -371,7 +371,7 @@ class DispatcherWithPlayersTest : public EngineTest {
   ~DispatcherWithPlayersTest() override {
     engine::stop_all_running(*state);
     // Every announced start is matched by its player's end before the machine goes.
-    machine.shell.wait_for([](const std::vector<shell::sim::EmittedEvent>& all) {
+    machine.shell.wait_for([](const std::vector<shell::headless::RecordedEvent>& all) {
       long balance = 0;
       for (const auto& e : all) balance += e.payload.find("true") != std::string::npos ? 1 : -1;
       return balance == 0;
@@ -477,7 +477,7 @@ TEST_F(DispatcherWithPlayersTest, PlayersBeyondThePoolsSizeEndInsteadOfParking) 
   press_key(65);
   ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m0", true), 1));
   engine::stop_all_running(*state);
-  ASSERT_TRUE(machine.shell.wait_for([&](const std::vector<shell::sim::EmittedEvent>& all) {
+  ASSERT_TRUE(machine.shell.wait_for([&](const std::vector<shell::headless::RecordedEvent>& all) {
     return std::count_if(all.begin(), all.end(), [](const auto& e) { return e.payload.find("false") != std::string::npos; }) ==
            static_cast<long>(list.size());
   }));

@@ -11,7 +11,7 @@
 #include "engine/setup.hpp"
 #include "platform/linux/x11/x11_input_port.hpp"
 #include "platform/sim/sim_single_instance.hpp"
-#include "shell/sim/recording_shell.hpp"
+#include "shell/headless/headless_shell.hpp"
 #include "x11_test_support.hpp"
 
 namespace qm::test {
@@ -32,21 +32,23 @@ class RealClock final : public platform::ClockPort {
 // once and outlives every test.
 struct Desktop {
   explicit Desktop(const char* display)
-      : port(platform::x11::make_x11_input_port(display)), recorder(display), physical(display) {
+      : port(platform::x11::make_x11_input(display)), recorder(display), physical(display) {
     if (!port) throw std::runtime_error("no input port");
     machine.input = port.get();
     machine.clock = &clock;
     machine.single_instance = &single_instance;
-    shell.add_window("main");
+    shell::WindowOptions main;
+    main.label = "main";
+    shell.build_window(main);
     engine::setup_app(shell::AppHandle(&shell, machine));
     while (!port->hooks_listening()) std::this_thread::sleep_for(1ms);
   }
-  std::unique_ptr<platform::x11::X11InputPort> port;
+  std::unique_ptr<platform::x11::X11Input> port;
   Recorder recorder;
   Physical physical;
   RealClock clock;
   platform::sim::SimSingleInstance single_instance;
-  shell::sim::RecordingShell shell;
+  shell::headless::HeadlessShell shell;
   platform::Platform machine;
 };
 

@@ -13,7 +13,7 @@ namespace qm::platform::win32 {
 namespace {
 
 TEST(Win32Clock, NowNeverGoesBack) {
-  Win32ClockPort clock;
+  Win32Clock clock;
   auto previous = clock.now();
   for (int i = 0; i < 100'000; ++i) {
     const auto current = clock.now();
@@ -23,7 +23,7 @@ TEST(Win32Clock, NowNeverGoesBack) {
 }
 
 TEST(Win32Clock, SleepLastsAtLeastTheAskedTimeRoundedUpToWholeMilliseconds) {
-  Win32ClockPort clock;
+  Win32Clock clock;
   clock.request_1ms_timer_resolution();  // failures are ignored, also under Wine
   for (std::chrono::nanoseconds asked : {std::chrono::nanoseconds(1ns), std::chrono::nanoseconds(1ms),
                                          std::chrono::nanoseconds(1500us), std::chrono::nanoseconds(5ms)}) {
@@ -39,17 +39,17 @@ TEST(Win32Clock, SleepLastsAtLeastTheAskedTimeRoundedUpToWholeMilliseconds) {
 TEST(Win32Clock, SpinHintAndSleepsOfNoTimeReturnAtOnce) {
   // Each call runs on a thread of its own, so that one that never returns (a negative time taken
   // for an unsigned count of milliseconds sleeps for weeks) fails the test instead of hanging it.
-  const std::pair<const char*, void (*)(Win32ClockPort&)> calls[] = {
-      {"spin hint", [](Win32ClockPort& c) { c.spin_hint(); }},
-      {"sleep 0", [](Win32ClockPort& c) { c.sleep_for(0ns); }},
-      {"sleep -5 ms", [](Win32ClockPort& c) { c.sleep_for(-5ms); }},
-      {"sleep of the most negative time", [](Win32ClockPort& c) { c.sleep_for(std::chrono::nanoseconds::min()); }},
+  const std::pair<const char*, void (*)(Win32Clock&)> calls[] = {
+      {"spin hint", [](Win32Clock& c) { c.spin_hint(); }},
+      {"sleep 0", [](Win32Clock& c) { c.sleep_for(0ns); }},
+      {"sleep -5 ms", [](Win32Clock& c) { c.sleep_for(-5ms); }},
+      {"sleep of the most negative time", [](Win32Clock& c) { c.sleep_for(std::chrono::nanoseconds::min()); }},
   };
   for (const auto& [name, call] : calls) {
     auto done = std::make_shared<std::promise<std::chrono::nanoseconds>>();
     auto finished = done->get_future();
     std::thread([done, call = call] {
-      Win32ClockPort clock;
+      Win32Clock clock;
       const auto start = clock.now();
       call(clock);
       done->set_value(clock.now() - start);

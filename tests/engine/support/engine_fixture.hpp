@@ -11,7 +11,7 @@
 #include "platform/sim/sim_clock.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_single_instance.hpp"
-#include "shell/sim/recording_shell.hpp"
+#include "shell/headless/headless_shell.hpp"
 #include "support/steady_clock.hpp"
 
 namespace qm::test {
@@ -22,7 +22,9 @@ struct SimMachine {
     platform.input = &desktop;
     platform.clock = real_time ? static_cast<platform::ClockPort*>(&steady_clock) : &sim_clock;
     platform.single_instance = &single_instance;
-    shell.add_window("main");
+    shell::WindowOptions main;
+    main.label = "main";
+    shell.build_window(main);
   }
   SimMachine(const SimMachine&) = delete;
   SimMachine& operator=(const SimMachine&) = delete;
@@ -32,7 +34,7 @@ struct SimMachine {
   platform::sim::SimClock sim_clock;
   SteadyClock steady_clock;
   platform::sim::SimSingleInstance single_instance;
-  shell::sim::RecordingShell shell;
+  shell::headless::HeadlessShell shell;
   platform::Platform platform;
 };
 
@@ -50,12 +52,15 @@ class EngineTest : public ::testing::Test {
   }
   ~EngineTest() override { engine::ENGINE.reset_for_tests(); }
 
-  // Every event the hooks have sent so far.
+  // Every event the hooks have sent so far: a mark sent after them is received last.
   std::vector<engine::InputEvent> drain() {
+    const engine::InputEvent mark{engine::InputEvent::KeyUp, kDrainMark};
+    state->events_tx->send(mark);
     std::vector<engine::InputEvent> events;
-    while (auto event = rx->try_receive()) events.push_back(*event);
+    for (auto event = rx->receive(); event && *event != mark; event = rx->receive()) events.push_back(*event);
     return events;
   }
+  static constexpr std::uint32_t kDrainMark = 0xFFFF'FFFF;  // no key or button has this code
 
   SimMachine machine;
   std::shared_ptr<engine::EngineState> state;

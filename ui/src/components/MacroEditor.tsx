@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { Trash2 } from 'lucide-react';
 import { useMacroStore } from '../store/macroStore';
 import { triggerLabel } from './labels';
@@ -6,6 +6,7 @@ import { SequenceColumn } from './SequenceColumn';
 import { ToolsColumn } from './ToolsColumn';
 import { KeystrokeOverlay } from './KeystrokeOverlay';
 import type { Action } from '../types';
+import { useNameDraft } from './nameDraft';
 
 export const DEFAULT_DELAY_TOOL_MS = 20;
 export const DEFAULT_SEQUENCE_WIDTH = 380;
@@ -20,7 +21,7 @@ function Caption({ children }: { children: string }) {
 }
 
 /** Edits one macro: name, trigger, mode, and its action sequence. */
-export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => void }) {
+export function MacroEditor({ id, onCapture }: { id: string; onCapture: (openedAt: number) => void }) {
   const macro = useMacroStore((s) => s.macros.find((m) => m.id === id));
   const updateMacro = useMacroStore((s) => s.updateMacro);
   const deleteMacro = useMacroStore((s) => s.deleteMacro);
@@ -30,13 +31,30 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
   const [dropTarget, setDropTarget] = useState<number | null>(null);
   const [delayTool, setDelayTool] = useState(DEFAULT_DELAY_TOOL_MS);
   const [sequenceWidth, setSequenceWidth] = useState(DEFAULT_SEQUENCE_WIDTH);
-  const [recording, setRecording] = useState(false);
+  // The time stamp of the click that opened the keystroke overlay, while it is open.
+  const [recording, setRecording] = useState<number | null>(null);
+  const nameField = useNameDraft(id, macro?.name, (macroId, name) => updateMacro(macroId, { name }));
+
+  // Stable for as long as the editor shows one macro, so that the sequence and the tools columns
+  // are not rendered again by a keystroke in the name field.
+  const setActions = useCallback((actions: Action[]) => updateMacro(id, { actions }), [id, updateMacro]);
+  const appendActions = useCallback(
+    (added: Action[]) => {
+      // Read at the moment of the change, not of the last render.
+      const current = useMacroStore.getState().macros.find((m) => m.id === id)?.actions ?? [];
+      updateMacro(id, { actions: [...current, ...added] });
+    },
+    [id, updateMacro],
+  );
+  const stopRecording = useCallback(() => setRecording(null), []);
+  const recordKey = useCallback(
+    (vk: number) => appendActions([{ type: 'keyDown', vk }, { type: 'keyUp', vk }]),
+    [appendActions],
+  );
+  const actions = macro?.actions;
+  const cycle = useMemo(() => (actions ? cycleMs(actions) : 0), [actions]);
 
   if (!macro) return null;
-
-  const setActions = (actions: Action[]) => updateMacro(id, { actions });
-  // Read at the moment of the change, not of the last render.
-  const currentActions = () => useMacroStore.getState().macros.find((m) => m.id === id)?.actions ?? [];
 
   return (
     <div className="flex h-full flex-col bg-[#050505]" data-testid="editor">
@@ -44,9 +62,11 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
         <div className="flex items-center justify-between">
           <input
             type="text"
-            value={macro.name}
+            value={nameField.value}
             placeholder="Macro Name"
-            onChange={(e) => updateMacro(id, { name: e.target.value })}
+            onChange={nameField.onChange}
+            onFocus={nameField.onFocus}
+            onBlur={nameField.onBlur}
             className="min-w-[400px] bg-transparent text-[32px] font-bold tracking-tight text-white outline-none placeholder:text-white/20"
             spellCheck={false}
             data-testid="name-field"
@@ -63,7 +83,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
           </button>
         </div>
 
-        <div className="flex items-center gap-16 border-b border-white/5 pb-6">
+        <div className="flex flex-wrap items-center gap-x-16 gap-y-4 border-b border-white/5 pb-6">
           <div className="flex flex-col gap-2">
             <Caption>Trigger</Caption>
             <div className="flex items-center gap-3">
@@ -71,7 +91,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
                 type="button"
                 tabIndex={-1}
                 className="cursor-pointer text-[13px] font-semibold uppercase text-white transition-colors hover:text-white/70"
-                onClick={onCapture}
+                onClick={(e) => onCapture(e.timeStamp)}
                 data-testid="trigger-button"
               >
                 {triggerLabel(macro.trigger, 'UNASSIGNED')}
@@ -115,7 +135,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
             <Caption>Cycle</Caption>
             <div>
               <span className="font-mono text-[13px] font-medium text-white/80" data-testid="cycle">
-                {cycleMs(macro.actions)}
+                {cycle}
               </span>{' '}
               <span className="text-[10px] text-white/30">MS</span>
             </div>
@@ -134,18 +154,8 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
           dropTarget={dropTarget}
           setDropTarget={setDropTarget}
         />
-        <ToolsColumn
-          onAppend={(added) => setActions([...currentActions(), ...added])}
-          delayTool={delayTool}
-          setDelayTool={setDelayTool}
-          onRecord={() => setRecording(true)}
-        />
-        {recording && (
-          <KeystrokeOverlay
-            onRecord={(vk) => setActions([...currentActions(), { type: 'keyDown', vk }, { type: 'keyUp', vk }])}
-            onClose={() => setRecording(false)}
-          />
-        )}
+        <ToolsColumn onAppend={appendActions} delayTool={delayTool} setDelayTool={setDelayTool} onRecord={setRecording} />
+        {recording !== null && <KeystrokeOverlay openedAt={recording} onRecord={recordKey} onClose={stopRecording} />}
       </div>
     </div>
   );
