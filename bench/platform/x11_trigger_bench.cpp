@@ -57,6 +57,7 @@ class TimedPort final : public qm::platform::InputPort {
     g_first_send.compare_exchange_strong(expected, now_ticks());
     port_.send_keyboard(input);
   }
+  bool stop_hooks() override { return port_.stop_hooks(); }
   void send_mouse(const qm::platform::MouseInput& input) override { port_.send_mouse(input); }
   std::uint32_t map_vk_to_scan(std::uint32_t vk) override { return port_.map_vk_to_scan(vk); }
   void expect_swallowing(Swallowing reason, bool on) override { port_.expect_swallowing(reason, on); }
