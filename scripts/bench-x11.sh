@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The X11 input port's timing benchmark against xdotool, on a private Xvfb.
+# The X11 input port's timing benchmarks on a private Xvfb: holds against xdotool, and a trigger
+# press through the engine to its first synthetic input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
-cmake --build --preset release -j4 --target qm_x11_hold_bench
+cmake --build --preset release -j4 --target qm_x11_hold_bench qm_x11_trigger_bench
 source scripts/lib/xvfb.sh
 trap stop_xvfb EXIT
 # -noreset: the server must outlive each test's last connection.
 start_xvfb 81 89 1024x768x24 -noreset
 display=$DISPLAY
 build/release/bench/platform/qm_x11_hold_bench "$display"
+build/release/bench/platform/qm_x11_trigger_bench "$display"

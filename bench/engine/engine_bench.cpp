@@ -1,10 +1,14 @@
 // Measures the input engine on the simulated desktop and the real Linux clock:
 //   hook cost per key event (auto-repeat, and a first press with the channel send and the
-//   dispatcher's wake-up), trigger press to the player's first send, precise_wait's error, and the
-//   dispatcher's cost per event with 1,000 macros in the list.
+//   dispatcher's wake-up), trigger press to the player's first send beside what the system's
+//   thread wake-ups and thread starts cost in the same run, the dispatcher's cost per event at
+//   10 to 10,000 macros, a list replacement beside the key events, and precise_wait's error.
 // Run: build/release/bench/engine/qm_engine_bench [--quick]
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <shared_mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +20,7 @@
 #include "engine/engine_operations.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/keyboard_hook.hpp"
+#include "engine/player.hpp"
 #include "engine/precise_wait.hpp"
 #include "platform/linux/clock.hpp"
 #include "platform/sim/sim_desktop.hpp"
@@ -162,6 +167,81 @@ void bench_trigger_to_first_send(bool quick) {
   print("trigger press in the hook -> player's first send", stats_of(latency), "us");
 }
 
+// What the system charges for the two hand-overs on that road, measured the same way in the same
+// run: a thread that waits on a condition variable and is woken; two such threads in a chain (the
+// hook wakes the dispatcher, which wakes the player); and a thread made and started per press.
+void bench_wake_references(bool quick) {
+  struct Waiter {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool go = false;
+    void wait() {
+      std::unique_lock lock(mutex);
+      cv.wait(lock, [&] { return go; });
+      go = false;
+    }
+    void wake() {
+      {
+        std::lock_guard lock(mutex);
+        go = true;
+      }
+      cv.notify_one();
+    }
+  };
+  const int samples = quick ? 300 : 3000;
+  for (const int hops : {1, 2}) {
+    Waiter first, second;
+    std::atomic<std::int64_t> woke{0};
+    std::atomic<bool> stop{false};
+    std::thread a([&] {
+      for (;;) {
+        first.wait();
+        if (stop) return;
+        if (hops == 2) {
+          second.wake();
+        } else {
+          woke = Clock::now().time_since_epoch().count();
+        }
+      }
+    });
+    std::thread b;
+    if (hops == 2) {
+      b = std::thread([&] {
+        for (;;) {
+          second.wait();
+          if (stop) return;
+          woke = Clock::now().time_since_epoch().count();
+        }
+      });
+    }
+    std::vector<double> latency;
+    for (int i = 0; i < samples; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));  // the waiters are asleep again
+      woke = 0;
+      const auto t0 = Clock::now();
+      first.wake();
+      while (woke.load() == 0) std::this_thread::yield();
+      latency.push_back(std::chrono::duration<double, std::micro>(Clock::time_point(Clock::duration(woke.load())) - t0).count());
+    }
+    stop = true;
+    first.wake();
+    if (hops == 2) second.wake();
+    a.join();
+    if (b.joinable()) b.join();
+    print(hops == 1 ? "reference: condition-variable wake of a waiting thread" : "reference: two condition-variable wakes in a chain",
+          stats_of(latency), "us");
+  }
+  std::vector<double> start;
+  for (int i = 0; i < samples; ++i) {
+    std::atomic<std::int64_t> ran{0};
+    const auto t0 = Clock::now();
+    std::thread([&] { ran = Clock::now().time_since_epoch().count(); }).detach();
+    while (ran.load() == 0) std::this_thread::yield();
+    start.push_back(std::chrono::duration<double, std::micro>(Clock::time_point(Clock::duration(ran.load())) - t0).count());
+  }
+  print("reference: a thread made and started", stats_of(start), "us");
+}
+
 void bench_precise_wait(bool quick) {
   platform::linux_port::LinuxClock clock;
   struct Case {
@@ -185,32 +265,119 @@ void bench_precise_wait(bool quick) {
 
 bool start_nothing(engine::ThreadBody) { return true; }
 
-void bench_dispatcher(bool quick) {
-  Machine machine;
-  auto ends = engine::make_input_channel();
-  auto state = std::make_shared<engine::EngineState>(machine.app(), std::move(ends.tx));
-  state->start_thread = start_nothing;
+// A shell whose emit costs nothing: the dispatcher's own cost, without the page's.
+class NullShell final : public shell::Shell {
+ public:
+  std::optional<std::string> emit(std::string_view, std::string_view) override { return std::nullopt; }
+  bool has_window(std::string_view) override { return true; }
+  bool listen_window(std::string_view, std::function<void(const shell::WindowEvent&)>) override { return true; }
+  std::optional<std::string> build_window(const shell::WindowOptions&) override { return std::nullopt; }
+  bool set_ignore_cursor_events(std::string_view, bool) override { return true; }
+  bool set_position(std::string_view, double, double) override { return true; }
+  bool request_close(std::string_view) override { return true; }
+  std::optional<shell::MonitorInfo> current_monitor(std::string_view) override { return std::nullopt; }
+  void spawn(std::function<void()> task) override { task(); }
+  [[noreturn]] void exit_process(int) override { std::abort(); }
+};
+
+model::MacroList list_of(int count) {
   model::MacroList list;
-  for (int i = 0; i < 1000; ++i) {
-    list.push_back(macro("macro-" + std::to_string(i), 0x100 + i, i % 2 ? "toggle" : "hold",
+  for (int i = 0; i < count; ++i) {
+    list.push_back(macro("macro-" + std::to_string(i) + "-0123456789abcdef", 0x100 + i, i % 2 ? "toggle" : "hold",
                          {{"keyDown", 0x41, {}, {}}, {"delay", {}, {}, 10}, {"keyUp", 0x41, {}, {}}}));
   }
-  list[500].trigger->code = 0x41;
-  engine::set_macro_list(*state, std::move(list));
+  list[count / 2].trigger->code = 0x41;  // a hold macro in the middle of the list
+  return list;
+}
 
-  const int samples = quick ? 2000 : 20000;
-  std::vector<double> no_match, press_release;
-  for (int i = 0; i < samples; ++i) {
-    auto t0 = Clock::now();
-    (void)engine::dispatch_event(state, {engine::InputEvent::KeyDown, 0x42});
-    no_match.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
-    t0 = Clock::now();
-    (void)engine::dispatch_event(state, {engine::InputEvent::KeyDown, 0x41});
-    (void)engine::dispatch_event(state, {engine::InputEvent::KeyUp, 0x41});
-    press_release.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / 2);
+void bench_dispatcher(bool quick) {
+  Machine machine;
+  NullShell shell;
+  auto ends = engine::make_input_channel();
+  auto state = std::make_shared<engine::EngineState>(shell::AppHandle(&shell, machine.platform), std::move(ends.tx));
+  state->start_thread = start_nothing;
+  constexpr int kBatch = 100;
+  const int batches = quick ? 300 : 3000;
+  for (const int count : {10, 100, 1000, 10000}) {
+    engine::set_macro_list(*state, list_of(count));
+    std::vector<double> no_match, press_release;
+    for (int b = 0; b < batches; ++b) {
+      auto t0 = Clock::now();
+      for (int i = 0; i < kBatch; ++i) (void)engine::dispatch_event(state, {engine::InputEvent::KeyDown, 0x42});
+      no_match.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBatch);
+      t0 = Clock::now();
+      for (int i = 0; i < kBatch; ++i) {
+        (void)engine::dispatch_event(state, {engine::InputEvent::KeyDown, 0x41});
+        (void)engine::dispatch_event(state, {engine::InputEvent::KeyUp, 0x41});
+      }
+      press_release.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / (2 * kBatch));
+    }
+    const std::string n = std::to_string(count);
+    print(("dispatcher, " + n + " macros, event matching none").c_str(), stats_of(no_match), "ns");
+    print(("dispatcher, " + n + " macros, hold start/stop (per event)").c_str(), stats_of(press_release), "ns");
   }
-  print("dispatcher, 1,000 macros, event matching none", stats_of(no_match), "ns");
-  print("dispatcher, 1,000 macros, hold start/stop (per event)", stats_of(press_release), "ns");
+
+  // The floor of every event: a read lock and one shared reference taken and dropped.
+  std::shared_mutex lock_alone;
+  const auto shared_alone = std::make_shared<const model::MacroList>();
+  std::vector<double> floor;
+  for (int b = 0; b < batches; ++b) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      std::shared_lock lock(lock_alone);
+      auto copy = shared_alone;
+      asm volatile("" : : "r"(copy.get()) : "memory");
+    }
+    floor.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBatch);
+  }
+  print("reference: read lock + one shared reference", stats_of(floor), "ns");
+
+  // Part of every start: the announcement's payload, written as compact JSON.
+  std::vector<double> payload;
+  for (int b = 0; b < batches; ++b) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      auto text = engine::to_compact_json(engine::MacroStatePayload{"macro-5000-0123456789abcdef", true});
+      asm volatile("" : : "r"(text.data()) : "memory");
+    }
+    payload.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBatch);
+  }
+  print("part of a start: the \"macro-state\" payload written", stats_of(payload), "ns");
+}
+
+// A replacement of a 10,000-macro list beside a reader that takes the list's read lock over and
+// over, as the dispatcher does for every key event: how long the write lock keeps it waiting.
+void bench_list_replacement(bool quick) {
+  Machine machine;
+  NullShell shell;
+  auto ends = engine::make_input_channel();
+  auto state = std::make_shared<engine::EngineState>(shell::AppHandle(&shell, machine.platform), std::move(ends.tx));
+  state->start_thread = start_nothing;
+  engine::set_macro_list(*state, list_of(10000));
+  const int rounds = quick ? 10 : 50;
+  std::vector<double> replace, event_max;
+  for (int r = 0; r < rounds; ++r) {
+    auto next = list_of(10000);
+    std::atomic<bool> done{false};
+    double worst = 0;
+    std::thread events([&] {
+      while (!done.load()) {
+        const auto t0 = Clock::now();
+        std::shared_lock lock(state->macro_list.lock);
+        worst = std::max(worst, std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto t0 = Clock::now();
+    engine::set_macro_list(*state, std::move(next));
+    replace.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    done = true;
+    events.join();
+    event_max.push_back(worst);
+  }
+  print("set_macro_list, 10,000 macros (index built, old list freed)", stats_of(replace), "us");
+  print("longest wait for the read lock beside it", stats_of(event_max), "us");
 }
 
 }  // namespace
@@ -221,7 +388,9 @@ int main(int argc, char** argv) {
   bench_hook_costs(quick);
   bench_first_press_without_waiter(quick);
   bench_trigger_to_first_send(quick);
+  bench_wake_references(quick);
   bench_dispatcher(quick);
+  bench_list_replacement(quick);
   bench_precise_wait(quick);
   return 0;
 }

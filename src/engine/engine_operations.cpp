@@ -21,6 +21,9 @@ void stop_all_running(EngineState& state) {
   // Every flag is cleared before any entry goes, so no player outlives the stop unnoticed.
   for (auto& [id, flag] : running.map) flag->store(false);
   running.map.clear();
+  // Presses still queued for the dispatcher were made before this stop: none of them may start a
+  // macro that would then run on after it.
+  running.stops.fetch_add(1);
 }
 
 namespace {
@@ -49,13 +52,15 @@ void cancel_bind_capture(EngineState& state) {
 }
 
 void set_macro_list(EngineState& state, model::MacroList list) {
-  auto snapshot = std::make_shared<const model::MacroList>(std::move(list));
+  // Built, and later freed, outside the lock: the dispatcher waits only for the swap.
+  auto snapshot = std::make_shared<const MacroSnapshot>(std::move(list));
   auto& macros = state.macro_list;
-  MarkingWriteGuard guard(macros.lock, macros.failure);
-  if (macros.failure.is_set()) return;
-  macros.list.swap(snapshot);
-  // The old snapshot goes here, under the lock, unless the dispatcher still holds its own reference.
-  snapshot.reset();
+  {
+    MarkingWriteGuard guard(macros.lock, macros.failure);
+    if (macros.failure.is_set()) return;
+    macros.snapshot.swap(snapshot);
+  }
+  // `snapshot` now holds the old list, freed here unless the dispatcher or a player still uses it.
 }
 
 }  // namespace qm::engine

@@ -12,6 +12,8 @@
 #include "engine/engine_threads.hpp"
 #include "engine/failure_mark.hpp"
 #include "engine/input_event.hpp"
+#include "engine/macro_snapshot.hpp"
+#include "engine/player_pool.hpp"
 #include "model/macro_model.hpp"
 #include "shell/shell.hpp"
 
@@ -23,6 +25,7 @@ inline constexpr std::uint64_t kOwnInputTag = 0x514D'4143'524F'5331ULL;  // "QMA
 // One per start of a macro: true while its player should run. Nothing ever stores true into an existing flag.
 using RunFlag = std::shared_ptr<std::atomic<bool>>;
 inline RunFlag make_run_flag() { return std::make_shared<std::atomic<bool>>(true); }
+inline RunFlag run_flag_of(const std::shared_ptr<PlayerRun>& run) { return RunFlag(run, &run->run); }
 
 using ClickCounter = std::shared_ptr<std::atomic<std::uint32_t>>;
 
@@ -39,7 +42,7 @@ struct EngineState {
   struct {
     std::shared_mutex lock;
     FailureMark failure;
-    std::shared_ptr<const model::MacroList> list = std::make_shared<const model::MacroList>();
+    std::shared_ptr<const MacroSnapshot> snapshot = std::make_shared<const MacroSnapshot>(model::MacroList{});
   } macro_list;
 
   // Macro id to the run flag of its player.
@@ -47,6 +50,9 @@ struct EngineState {
     std::mutex lock;
     FailureMark failure;
     std::map<std::string, RunFlag> map;
+    // How many stops have cleared the map. Written under `lock`; the hooks stamp it on every event
+    // they send, so that a press sent before a stop starts nothing after it.
+    std::atomic<std::uint64_t> stops{0};
   } running_macros;
 
   ClickCounter left_clicks = std::make_shared<std::atomic<std::uint32_t>>(0);
@@ -62,10 +68,18 @@ struct EngineState {
   std::atomic<bool> hud_shown{false};
   std::atomic<bool> right_held{false};
 
+  // Players between two macros.
+  PlayerPool players;
+
   // Starts player and snap-click threads. Tests put a refusing starter here to see how the engine
   // copes with a thread the system cannot create.
   ThreadStarter start_thread = &start_detached_thread;
 };
+
+// Sends an input event to the dispatcher, stamped with the stops made so far.
+inline void send_input_event(const EngineState& state, InputEvent::Kind kind, std::uint32_t code) {
+  (void)state.events_tx->send({kind, code, state.running_macros.stops.load()});
+}
 
 // The process-wide, once-initialised holder of the shared state.
 class EngineHolder {

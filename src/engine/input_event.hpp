@@ -13,6 +13,9 @@ struct InputEvent {
   enum Kind : std::uint32_t { KeyDown = 0, KeyUp = 1, MouseDown = 2, MouseUp = 3 };
   Kind kind = KeyDown;
   std::uint32_t code = 0;  // virtual-key code, or button number (1 left, 2 right, 3 middle, 4 X1, 5 X2)
+  // How many stops of every macro had been made when the hook sent the event: a press queued
+  // before a stop must not start a macro after it.
+  std::uint64_t stops_seen = 0;
   bool operator==(const InputEvent&) const = default;
 };
 

@@ -40,10 +40,10 @@ platform::HookVerdict keyboard_hook_proc(std::int32_t nCode, std::uint64_t wPara
   if (vk < state->key_down.size()) {
     if (press) {
       // The first press of a held key goes on; the keyboard's repeats of it do not.
-      if (!state->key_down[vk].exchange(true)) (void)state->events_tx->send({InputEvent::KeyDown, vk});
+      if (!state->key_down[vk].exchange(true)) send_input_event(*state, InputEvent::KeyDown, vk);
     } else if (release) {
       state->key_down[vk].store(false);
-      (void)state->events_tx->send({InputEvent::KeyUp, vk});
+      send_input_event(*state, InputEvent::KeyUp, vk);
     }
   }
   return HookVerdict::PassOn;

@@ -55,7 +55,7 @@ platform::HookVerdict mouse_hook_proc(std::int32_t nCode, std::uint64_t wParam, 
     // No thread for the substitution: the user's own press goes through rather than being lost.
   }
 
-  (void)state->events_tx->send({event.press ? InputEvent::MouseDown : InputEvent::MouseUp, event.button});
+  send_input_event(*state, event.press ? InputEvent::MouseDown : InputEvent::MouseUp, event.button);
   return HookVerdict::PassOn;
 }
 

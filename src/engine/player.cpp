@@ -23,19 +23,6 @@ bool pauses_after_pass(const std::vector<model::Action>& actions) {
   return !has_delay || actions.size() < 2;
 }
 
-bool start_macro(const EngineState& engine, model::MacroDef macro, RunFlag flag) {
-  const shell::AppHandle app = engine.app;
-  std::string player_id = macro.id;
-  (void)emit_macro_state(app, {macro.id, true});
-  const bool pause = pauses_after_pass(macro.actions);
-  const bool started = engine.start_thread(ending_thread_on_failure(
-      [app, id = std::move(player_id), actions = std::move(macro.actions), flag = std::move(flag), pause]() mutable {
-        play_macro(app, std::move(id), std::move(actions), std::move(flag), pause);
-      }));
-  if (!started) (void)emit_macro_state(app, {macro.id, false});
-  return started;
-}
-
 namespace {
 
 void add_once(std::vector<std::uint32_t>& held, std::uint32_t code) {
@@ -48,8 +35,8 @@ void remove_all(std::vector<std::uint32_t>& held, std::uint32_t code) {
 
 }  // namespace
 
-void play_macro(shell::AppHandle app, std::string id, std::vector<model::Action> actions, RunFlag flag,
-                bool pause_after_pass) {
+void play_macro(shell::AppHandle app, std::string_view id, std::span<const model::Action> actions, RunFlag flag,
+                bool pause_after_pass, const std::atomic<bool>* announced) {
   platform::InputPort& input = *app.platform().input;
   platform::ClockPort& clock = *app.platform().clock;
   std::vector<std::uint32_t> held_keys;
@@ -80,7 +67,11 @@ void play_macro(shell::AppHandle app, std::string id, std::vector<model::Action>
   // Nothing this player pressed may stay down once it stops: keys first, then buttons.
   for (const std::uint32_t vk : held_keys) send_key(input, vk, Press::Up);
   for (const std::uint32_t button : held_buttons) send_mouse_button(input, button, Press::Up);
-  (void)emit_macro_state(app, {std::move(id), false});
+  // A player stopped at once can get here while its start is still being announced.
+  if (announced) {
+    while (!announced->load()) announced->wait(false);
+  }
+  (void)emit_macro_state(app, {std::string(id), false});
 }
 
 }  // namespace qm::engine

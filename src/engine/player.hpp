@@ -1,8 +1,11 @@
 #pragma once
-// Starting a macro, and the player that replays its actions as synthetic input until its run flag
+// The player, which replays a macro's actions as synthetic input until its run flag
 // is cleared, then releases what it still holds.
+#include <atomic>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine_state.hpp"
@@ -24,13 +27,10 @@ std::optional<std::string> emit_macro_state(const shell::AppHandle& app, MacroSt
 // Whether a player rests 1 ms after each pass: when the macro has no "delay" action, or fewer than two actions.
 bool pauses_after_pass(const std::vector<model::Action>& actions);
 
-// Announces the macro and starts its player. Called by the dispatcher with the running-macro map's
-// mutex held. When the player thread cannot be created the pages are told the macro is not running
-// after all, and false is returned so that the caller drops the map entry.
-bool start_macro(const EngineState& engine, model::MacroDef macro, RunFlag flag);
-
-// The body of a player thread.
-void play_macro(shell::AppHandle app, std::string id, std::vector<model::Action> actions, RunFlag flag,
-                bool pause_after_pass);
+// The body of a player for one start: plays `actions` until `flag` is cleared, releases what it
+// still holds, and reports the macro stopped, once `announced` (when given) says that the pages were
+// told it started.
+void play_macro(shell::AppHandle app, std::string_view id, std::span<const model::Action> actions, RunFlag flag,
+                bool pause_after_pass, const std::atomic<bool>* announced = nullptr);
 
 }  // namespace qm::engine

@@ -154,7 +154,7 @@ class AppTest : public ::testing::Test {
 
   model::MacroList engine_macros() {
     std::shared_lock lock(engine_->macro_list.lock);
-    return *engine_->macro_list.list;
+    return engine_->macro_list.snapshot->macros();
   }
 
   fs::path data_folder() const { return data_root / fs::path(config::kIdentifier); }

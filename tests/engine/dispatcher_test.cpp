@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "engine/engine_operations.hpp"
+#include "engine/keyboard_hook.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace qm::test {
@@ -36,8 +41,12 @@ class DispatcherTest : public EngineTest {
  protected:
   DispatcherTest() { state->start_thread = start_nothing; }
   void set_list(std::vector<MacroDef> list) { engine::set_macro_list(*state, std::move(list)); }
+  // Each event as the hooks send it at this moment, stamped with the stops made so far.
   void feed(std::initializer_list<InputEvent> events) {
-    for (const auto& e : events) ASSERT_EQ(dispatch_event(state, e), DispatchOutcome::Continue);
+    for (auto e : events) {
+      e.stops_seen = state->running_macros.stops.load();
+      ASSERT_EQ(dispatch_event(state, e), DispatchOutcome::Continue);
+    }
   }
   std::vector<std::string> running_ids() {
     std::vector<std::string> ids;
@@ -165,6 +174,30 @@ TEST_F(DispatcherTest, TheListInForceIsTheOneTakenForTheEvent) {
   EXPECT_EQ(running_ids(), (Ids{"new", "old"}));
 }
 
+TEST_F(DispatcherTest, AListReplacedWhileAnEventIsMatchedLeavesThatEventOnTheOldList) {
+  // The first start of the event replaces the list, in the middle of the walk: the event goes on
+  // with the list it began with, whole, and the new one applies from the next event.
+  static std::shared_ptr<engine::EngineState> target;
+  static int starts;
+  target = state;
+  starts = 0;
+  state->start_thread = [](engine::ThreadBody) {
+    if (starts++ == 0) {
+      std::vector<MacroDef> replacement(40, macro("new", key(65), "hold"));
+      replacement.push_back(macro("other", key(66), "hold"));
+      engine::set_macro_list(*target, std::move(replacement));
+    }
+    return true;
+  };
+  set_list({macro("first", key(65), "hold"), macro("x", key(67), "hold"), macro("second", key(65), "hold")});
+  feed({press(65)});
+  target.reset();
+  EXPECT_EQ(running_ids(), (Ids{"first", "second"}));
+  // The release meets the new list, which does not know "first" and "second": they run on.
+  feed({release(65), press(65)});
+  EXPECT_EQ(running_ids(), (Ids{"first", "new", "second"}));
+}
+
 TEST_F(DispatcherTest, APlayerThatCannotStartLeavesNoEntryAndIsReportedStopped) {
   state->start_thread = refuse_thread;
   set_list({macro("m", key(65), "toggle")});
@@ -191,19 +224,34 @@ TEST_F(DispatcherTest, AMarkedLockEndsTheDispatcherWithoutStartingAnything) {
   EXPECT_TRUE(other->running_macros.map.empty());
 }
 
+TEST_F(DispatcherTest, AFatalErrorWhileAnnouncingEndsTheDispatcherButLeavesTheMapUsable) {
+  // The announcement goes out after the map's mutex is released: a failure there takes down the
+  // dispatcher's thread, but End and the other stops still work.
+  set_list({macro("m", key(65), "hold")});
+  machine.shell.throw_on_emit(true);
+  EXPECT_THROW(dispatch_event(state, press(65)), std::runtime_error);
+  machine.shell.throw_on_emit(false);
+  EXPECT_FALSE(state->running_macros.failure.is_set());
+  const auto flag = flag_of("m");
+  engine::stop_all_running(*state);
+  EXPECT_FALSE(flag->load());
+  EXPECT_TRUE(running_ids().empty());
+}
+
 TEST_F(DispatcherTest, AFatalErrorDuringAStartMarksTheMapSoStopAllChangesNothing) {
   set_list({macro("m", key(65), "hold")});
   auto other = engine::make_run_flag();
   state->running_macros.map.emplace("other", other);
-  machine.shell.throw_on_emit(true);
+  state->start_thread = [](engine::ThreadBody) -> bool { throw std::runtime_error("no memory for the thread"); };
   EXPECT_THROW(dispatch_event(state, press(65)), std::runtime_error);
   EXPECT_TRUE(state->running_macros.failure.is_set());
   engine::stop_all_running(*state);
   EXPECT_TRUE(other->load());
   EXPECT_EQ(state->running_macros.map.size(), 2u);
   // The dispatcher thread ends there; the rest goes on.
-  machine.shell.throw_on_emit(false);
+  state->start_thread = start_nothing;
   EXPECT_EQ(dispatch_event(state, release(65)), DispatchOutcome::EndThread);
+  EXPECT_TRUE(announced().empty());
 }
 
 TEST_F(DispatcherTest, AStartHoldsTheMapMutexUntilThePlayerExists) {
@@ -214,6 +262,7 @@ TEST_F(DispatcherTest, AStartHoldsTheMapMutexUntilThePlayerExists) {
   static std::shared_ptr<engine::EngineState> target;
   target = state;
   state->start_thread = [](engine::ThreadBody) {
+    if (stopper.joinable()) return true;  // the spare player made after the start
     stopper = std::thread([] {
       stopper_started = true;
       engine::stop_all_running(*target);
@@ -229,6 +278,92 @@ TEST_F(DispatcherTest, AStartHoldsTheMapMutexUntilThePlayerExists) {
   EXPECT_EQ(announced(), Ids{macro_state("m", true)});
 }
 
+// Every stop cancels what was queued before it: a trigger pressed just before End, whose event
+// still waits for the dispatcher, must not start its macro after End.
+TEST_F(DispatcherTest, PressesQueuedBeforeAStopStartNothingAfterIt) {
+  using engine::keyboard_hook_proc;
+  const auto hook = [](std::uint64_t message, std::uint32_t vk) {
+    platform::KeyboardHookRecord record;
+    record.vkCode = vk;
+    (void)keyboard_hook_proc(0, message, record);
+  };
+  const std::function<void()> stops[] = {
+      [&] { hook(platform::kWmKeyDown, engine::kVkEnd); },  // End, on the hook thread
+      [&] { engine::stop_all_running(*state); },            // "stop_all", "save_macros", closing
+  };
+  for (const auto& stop : stops) {
+    const auto before = announced().size();
+    set_list({macro("t", key(0x70), "toggle"), macro("h", key(0x71), "hold")});
+    hook(platform::kWmKeyDown, 0x70);
+    hook(platform::kWmKeyDown, 0x71);
+    stop();
+    hook(platform::kWmKeyUp, 0x71);
+    hook(platform::kWmKeyUp, 0x70);
+    for (int i = 0; i < 4; ++i) {
+      const auto event = rx->receive();
+      ASSERT_TRUE(event);
+      ASSERT_EQ(dispatch_event(state, *event), DispatchOutcome::Continue);
+    }
+    EXPECT_TRUE(running_ids().empty());
+    EXPECT_EQ(announced().size(), before);
+    // The next press after the stop starts the macro as usual.
+    hook(platform::kWmKeyDown, 0x70);
+    ASSERT_EQ(dispatch_event(state, *rx->receive()), DispatchOutcome::Continue);
+    EXPECT_EQ(running_ids(), Ids{"t"});
+    EXPECT_EQ(announced().size(), before + 1);
+    engine::stop_all_running(*state);
+    hook(platform::kWmKeyUp, 0x70);
+    ASSERT_EQ(dispatch_event(state, *rx->receive()), DispatchOutcome::Continue);
+  }
+}
+
+TEST_F(DispatcherTest, AQueuedPressCanStillStopWhatRuns) {
+  // Stopping is always safe: an event from before a stop may end a macro started after it.
+  set_list({macro("t", key(65), "toggle")});
+  const InputEvent stale{InputEvent::KeyDown, 65, state->running_macros.stops.load()};
+  engine::stop_all_running(*state);
+  feed({press(65)});
+  ASSERT_EQ(dispatch_event(state, stale), DispatchOutcome::Continue);
+  EXPECT_TRUE(running_ids().empty());
+}
+
+// The hooks and the dispatcher on their own threads, End pressed right behind a toggle's trigger
+// round after round: after every End, nothing of what came before it runs.
+TEST_F(DispatcherTest, EndIsNeverOvertakenByATriggerPressedJustBeforeIt) {
+  set_list({macro("t", key(0x70), "toggle"), macro("probe", key(0x71), "hold")});
+  std::thread dispatcher([rx = std::move(*rx), s = state]() mutable { engine::run_dispatcher(std::move(rx), s); });
+  const auto hook = [](std::uint64_t message, std::uint32_t vk) {
+    platform::KeyboardHookRecord record;
+    record.vkCode = vk;
+    (void)engine::keyboard_hook_proc(0, message, record);
+  };
+  constexpr int kRounds = 300;
+  int overtaken = 0;
+  for (int round = 1; round <= kRounds && overtaken == 0; ++round) {
+    hook(platform::kWmKeyDown, 0x70);
+    hook(platform::kWmKeyUp, 0x70);
+    hook(platform::kWmKeyDown, engine::kVkEnd);
+    hook(platform::kWmKeyUp, engine::kVkEnd);
+    // The probe's start shows that the dispatcher has handled everything sent before it.
+    hook(platform::kWmKeyDown, 0x71);
+    if (!machine.shell.wait_count("macro-state", macro_state("probe", true), static_cast<std::size_t>(round))) {
+      ADD_FAILURE() << "the dispatcher did not handle round " << round << " in time";
+      break;
+    }
+    {
+      std::lock_guard lock(state->running_macros.lock);
+      overtaken += state->running_macros.map.count("t") != 0;
+    }
+    hook(platform::kWmKeyUp, 0x71);
+  }
+  // The toggle may start when the dispatcher is quick enough to handle it before End; it must
+  // never be running once End has been handled.
+  EXPECT_EQ(overtaken, 0) << "a toggle pressed before End ran on after it";
+  state->macro_list.failure.set();  // the dispatcher ends at the next event
+  hook(platform::kWmKeyDown, 0x72);
+  dispatcher.join();
+}
+
 // With real players on the simulated desktop.
 class DispatcherWithPlayersTest : public EngineTest {
  protected:
@@ -242,20 +377,113 @@ class DispatcherWithPlayersTest : public EngineTest {
       return balance == 0;
     });
   }
+  void press_key(std::uint32_t vk) {
+    const InputEvent event{InputEvent::KeyDown, vk, state->running_macros.stops.load()};
+    ASSERT_EQ(dispatch_event(state, event), DispatchOutcome::Continue);
+  }
 };
 
 TEST_F(DispatcherWithPlayersTest, AStoppedPlayerReleasesAndReportsWhileTheNextRunsBesideIt) {
+  // The first player's release waits until another player has sent: the two must run side by side.
+  // The observer outlives this body (the fixture stops the players), so what it uses is shared.
+  struct Watch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::thread::id> first;
+    bool second_sent = false;
+    bool first_waited = false;
+  };
+  const auto watch = std::make_shared<Watch>();
+  machine.desktop.set_send_observer([watch](const platform::sim::SentInput& input) {
+    std::unique_lock lock(watch->mutex);
+    if (!watch->first) watch->first = std::this_thread::get_id();
+    if (std::this_thread::get_id() != *watch->first) {
+      watch->second_sent = true;
+      watch->changed.notify_all();
+    } else if ((input.key.dwFlags & platform::kKeyeventfKeyUp) && !watch->first_waited) {
+      watch->first_waited = watch->changed.wait_for(lock, std::chrono::seconds(5), [&] { return watch->second_sent; });
+    }
+  });
   MacroDef m = macro("m", key(65), "toggle");
   m.actions = {{"keyDown", 0x42, {}, {}}};
   engine::set_macro_list(*state, {m});
-  ASSERT_EQ(dispatch_event(state, press(65)), DispatchOutcome::Continue);
+  press_key(65);
   ASSERT_TRUE(machine.desktop.wait_sent(1));
-  ASSERT_EQ(dispatch_event(state, press(65)), DispatchOutcome::Continue);
+  press_key(65);  // stops the first player, whose release now waits
+  press_key(65);  // starts the second
   ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m", false), 1));
+  {
+    std::lock_guard lock(watch->mutex);
+    EXPECT_TRUE(watch->first_waited) << "no second player sent while the first was releasing";
+  }
   const auto sent = machine.desktop.sent();
-  ASSERT_GE(sent.size(), 2u);
-  EXPECT_EQ(sent.back().key.dwFlags, platform::kKeyeventfScanCode | platform::kKeyeventfKeyUp);
+  const auto release = std::find_if(sent.begin(), sent.end(), [](const auto& r) { return r.key.dwFlags & platform::kKeyeventfKeyUp; });
+  ASSERT_NE(release, sent.end());
+  EXPECT_EQ(release->key.dwFlags, platform::kKeyeventfScanCode | platform::kKeyeventfKeyUp);
+  EXPECT_EQ(machine.shell.count("macro-state", macro_state("m", true)), 2u);
   EXPECT_EQ(machine.shell.payloads("macro-state").front(), macro_state("m", true));
+}
+
+TEST_F(DispatcherWithPlayersTest, APlayerStoppedAtOnceReportsTheStopOnlyAfterTheStart) {
+  // The start is announced after the player has its job; stop the macro during that announcement
+  // and give the player every chance to report its stop first.
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  machine.shell.set_emit_observer([stopped, state = state, &shell = machine.shell](std::string_view, std::string_view payload) {
+    if (payload != macro_state("m", true) || stopped->exchange(true)) return;
+    engine::stop_all_running(*state);
+    (void)shell.wait_count("macro-state", macro_state("m", false), 1, std::chrono::milliseconds(300));
+  });
+  MacroDef m = macro("m", key(65), "hold");
+  m.actions = {{"keyDown", 0x42, {}, {}}, {"delay", {}, {}, 1}};
+  engine::set_macro_list(*state, {m});
+  press_key(65);
+  ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m", false), 1));
+  EXPECT_EQ(machine.shell.payloads("macro-state"), (std::vector<std::string>{macro_state("m", true), macro_state("m", false)}));
+}
+
+TEST_F(DispatcherWithPlayersTest, AStoppedPlayerWaitsParkedAndTakesTheNextStart) {
+  static std::atomic<int> threads_made;
+  threads_made = 0;
+  state->start_thread = [](engine::ThreadBody body) {
+    ++threads_made;
+    return engine::start_detached_thread(std::move(body));
+  };
+  MacroDef m = macro("m", key(65), "toggle");
+  m.actions = {{"keyDown", 0x42, {}, {}}, {"keyUp", 0x42, {}, {}}};
+  engine::set_macro_list(*state, {m});
+  press_key(65);
+  press_key(65);
+  ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m", false), 1));
+  // The player and the spare made after its start both wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (state->players.parked() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(state->players.parked(), 2u);
+  const int made = threads_made;
+  const auto sent_before = machine.desktop.sent().size();
+  press_key(65);
+  ASSERT_TRUE(machine.desktop.wait_sent(sent_before + 2));
+  EXPECT_EQ(threads_made, made) << "the start made a thread although players were parked";
+  EXPECT_EQ(state->players.parked(), 1u);
+}
+
+TEST_F(DispatcherWithPlayersTest, PlayersBeyondThePoolsSizeEndInsteadOfParking) {
+  std::vector<MacroDef> list;
+  for (std::uint32_t i = 0; i < engine::PlayerPool::kMaxParked + 3; ++i) {
+    MacroDef m = macro("m" + std::to_string(i), key(65), "hold");
+    m.actions = {{"delay", {}, {}, 1}, {"delay", {}, {}, 1}};
+    list.push_back(m);
+  }
+  engine::set_macro_list(*state, list);
+  press_key(65);
+  ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m0", true), 1));
+  engine::stop_all_running(*state);
+  ASSERT_TRUE(machine.shell.wait_for([&](const std::vector<shell::headless::RecordedEvent>& all) {
+    return std::count_if(all.begin(), all.end(), [](const auto& e) { return e.payload.find("false") != std::string::npos; }) ==
+           static_cast<long>(list.size());
+  }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(state->players.parked(), engine::PlayerPool::kMaxParked);
 }
 
 }  // namespace

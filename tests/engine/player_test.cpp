@@ -121,7 +121,7 @@ TEST_F(PlayerTest, AStopDuringALongDelaySkipsTheRestOfThePass) {
   machine.sim_clock.set_after_sleep([&](std::size_t sleeps) {
     if (sleeps == 5) flag->store(false);
   });
-  engine::play_macro(machine.app(), "m", {mouse_down(4), key_down(kA), delay(600'000), key_up(kA), mouse_up(4)}, flag, false);
+  engine::play_macro(machine.app(), "m", std::vector<Action>{mouse_down(4), key_down(kA), delay(600'000), key_up(kA), mouse_up(4)}, flag, false);
   EXPECT_EQ(machine.sim_clock.sleeps().size(), 5u);
   const auto sent = machine.desktop.sent();
   ASSERT_EQ(sent.size(), 4u);
@@ -204,7 +204,7 @@ TEST_F(PlayerOnDesktopTest, EndSentByAMacroStopsNothing) {
   state->running_macros.map.emplace("other", other);
   auto flag = engine::make_run_flag();
   machine.desktop.set_send_observer([&](const SentInput&) { flag->store(false); });
-  engine::play_macro(machine.app(), "m", {key_down(engine::kVkEnd)}, flag, true);
+  engine::play_macro(machine.app(), "m", std::vector<Action>{key_down(engine::kVkEnd)}, flag, true);
   ASSERT_TRUE(machine.desktop.wait_received(2));
   machine.desktop.stop_hooks();
   hooks.join();

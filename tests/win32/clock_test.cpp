@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+#include <thread>
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace qm::platform::win32 {
@@ -31,11 +36,28 @@ TEST(Win32Clock, SleepLastsAtLeastTheAskedTimeRoundedUpToWholeMilliseconds) {
   }
 }
 
-TEST(Win32Clock, SpinHintAndZeroSleepReturn) {
-  Win32Clock clock;
-  clock.spin_hint();
-  clock.sleep_for(0ns);
-  clock.sleep_for(-5ms);
+TEST(Win32Clock, SpinHintAndSleepsOfNoTimeReturnAtOnce) {
+  // Each call runs on a thread of its own, so that one that never returns (a negative time taken
+  // for an unsigned count of milliseconds sleeps for weeks) fails the test instead of hanging it.
+  const std::pair<const char*, void (*)(Win32Clock&)> calls[] = {
+      {"spin hint", [](Win32Clock& c) { c.spin_hint(); }},
+      {"sleep 0", [](Win32Clock& c) { c.sleep_for(0ns); }},
+      {"sleep -5 ms", [](Win32Clock& c) { c.sleep_for(-5ms); }},
+      {"sleep of the most negative time", [](Win32Clock& c) { c.sleep_for(std::chrono::nanoseconds::min()); }},
+  };
+  for (const auto& [name, call] : calls) {
+    auto done = std::make_shared<std::promise<std::chrono::nanoseconds>>();
+    auto finished = done->get_future();
+    std::thread([done, call = call] {
+      Win32Clock clock;
+      const auto start = clock.now();
+      call(clock);
+      done->set_value(clock.now() - start);
+    }).detach();
+    ASSERT_EQ(finished.wait_for(10s), std::future_status::ready) << name << " did not return";
+    // No time asked, no wait: the bound only leaves room for a loaded machine.
+    EXPECT_LT(finished.get(), 500ms) << name;
+  }
 }
 
 }  // namespace

@@ -219,7 +219,12 @@ void HeadlessShell::fail_hand_overs(bool fail) {
   fail_hand_overs_ = fail;
 }
 
+void HeadlessShell::set_emit_observer(std::function<void(std::string_view, std::string_view)> observer) {
+  emit_observer_ = std::move(observer);
+}
+
 std::optional<std::string> HeadlessShell::emit(std::string_view event, std::string_view payload_json) {
+  if (emit_observer_) emit_observer_(event, payload_json);
   std::lock_guard lock(mutex_);
   if (throw_on_emit_) throw std::runtime_error("the shell broke down");
   if (fail_emits_) return "the event could not be sent";

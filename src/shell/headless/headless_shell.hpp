@@ -114,6 +114,9 @@ class HeadlessShell final : public Shell {
   void fail_emits(bool fail);
   // Makes every emit throw: a fatal error on the emitting thread.
   void throw_on_emit(bool fail);
+  // Called on the emitting thread before each emission is recorded, outside the shell's lock. Set
+  // it before any event flows.
+  void set_emit_observer(std::function<void(std::string_view event, std::string_view payload)> observer);
   void fail_hand_overs(bool fail);
 
   // Shell
@@ -158,6 +161,7 @@ class HeadlessShell final : public Shell {
   std::optional<std::string> next_build_failure_;
   bool fail_emits_ = false;
   bool throw_on_emit_ = false;
+  std::function<void(std::string_view, std::string_view)> emit_observer_;
   bool fail_hand_overs_ = false;
   std::optional<int> exit_code_;
 
