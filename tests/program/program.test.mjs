@@ -1,18 +1,20 @@
 // The real program end to end: its page, its commands and its engine, in the real windows, driven
 // through the page's own controls where a user would use them.
 // scripts/test-program.sh runs this suite once the program and the built page are in the build.
-import { after, before, describe, test } from "node:test";
+import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync, statSync, existsSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { By } from "selenium-webdriver";
 import {
-  attachDriver, buildDir, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xWindows, xdotool,
+  attachDriver, boundedTest, buildDir, watchdog, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xWindows, xdotool,
 } from "./harness.mjs";
 
 const exe = join(buildDir, "src/app/quenloria-macros");
 let display, program, session, driver, dataFolder, mainHandle;
+const test = boundedTest(() => program);
+watchdog(8 * 60 * 1000, "program.test.mjs");
 
 const click = (testId) => driver.findElement(By.css(`[data-testid="${testId}"]`)).click();
 const shot = (name) => screenshot(display, join(tmpdir(), `qm-program-${name}.png`));
@@ -33,9 +35,9 @@ before(async () => {
   mainHandle = await driver.getWindowHandle();
   await waitFor("the main page", () => driver.executeScript(
     "return document.readyState === 'complete' && !!document.querySelector('[data-testid=library]')"));
-});
+}, { timeout: 60000 });
 
-after(() => stopAll({ session, program, display }));
+after(() => stopAll({ session, program, display }), { timeout: 30000 });
 
 describe("start with an empty data folder", () => {
   test("the main page loads from the program's own address and load_state answers with nothing stored", async () => {
