@@ -13,4 +13,4 @@ fi
 # The shell under its stand-in page, then the real program with the real page.
 # Each test, the suite files and the whole run are bounded in time: a program that ends early or a
 # step that never answers fails the run with what the program printed instead of holding it.
-timeout --kill-after=30 1200 node --test --test-concurrency=1 --test-timeout=180000 harness.test.mjs shell.test.mjs program.test.mjs
+timeout --kill-after=30 1200 node --test --test-concurrency=1 --test-timeout=180000 harness.test.mjs shell.test.mjs program.test.mjs ending.test.mjs

@@ -194,6 +194,22 @@ export function screenshot(display, file) {
   return file;
 }
 
+// The small X client of the fixtures: held keys, the synthetic keyboard's repeat, xkill.
+export function xClient(display, ...args) {
+  return execFileSync(join(buildDir, "tests/program/qm-x-client"), args, { env: { ...process.env, DISPLAY: display.name }, timeout: 10000 }).toString().trim();
+}
+
+// A window that has the focus and records the keys and buttons it receives, one per line.
+export async function startRecorder(display) {
+  const recorder = child(join(buildDir, "tests/program/qm-x-client"), ["record"], { ...process.env, DISPLAY: display.name });
+  await waitFor("the recording window", () => recorder.out.stdout.startsWith("ready\n"), 10000);
+  return {
+    events: () => recorder.out.stdout.split("\n").slice(1).filter(Boolean),
+    clear: () => { recorder.out.stdout = "ready\n"; },
+    stop: async () => { recorder.kill(); await within(5000, "the recorder to end", recorder.exited).catch(() => recorder.kill("SIGKILL")); },
+  };
+}
+
 // Proportional set size of a process and all its descendants, in kB.
 export function treePss(pid) {
   const children = new Map();

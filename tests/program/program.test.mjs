@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { By } from "selenium-webdriver";
 import {
-  attachDriver, boundedTest, buildDir, watchdog, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xWindows, xdotool,
+  attachDriver, boundedTest, buildDir, watchdog, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xClient, xWindows, xdotool,
 } from "./harness.mjs";
 
 const exe = join(buildDir, "src/app/quenloria-macros");
@@ -222,5 +222,6 @@ describe("the process", () => {
     assert.equal(code, 0);
     assert.ok(Date.now() - closing >= 300);
     assert.equal(xWindows(display, "HUD").length + xWindows(display, "Quenloria Macros").length, 0);
+    assert.equal(xClient(display, "repeat"), "on", "the synthetic keyboard repeats again once the program has ended");
   });
 });

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/linux/x11/synthetic_repeat.hpp"
 #include "platform/linux/x11/x11_errors.hpp"
 
 namespace qm::platform::x11 {
@@ -73,8 +74,9 @@ void Observer::select_events() {
   // Layout changes: virtual-key codes follow the symbols, as they do on Windows.
   int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
   if (XkbQueryExtension(display_, &opcode, &xkb_event_, &error, &major, &minor)) {
-    constexpr unsigned long kLayoutEvents = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
-    XkbSelectEvents(display_, XkbUseCoreKbd, kLayoutEvents, kLayoutEvents);
+    // Controls too: someone may turn the synthetic keyboards' repeat back on.
+    constexpr unsigned long kEvents = XkbMapNotifyMask | XkbNewKeyboardNotifyMask | XkbControlsNotifyMask;
+    XkbSelectEvents(display_, XkbUseCoreKbd, kEvents, kEvents);
   } else {
     xkb_event_ = -1;
   }
@@ -91,6 +93,12 @@ void Observer::refresh_devices() {
     devices_[info[i].deviceid].synthetic = name.ends_with("XTEST keyboard") || name.ends_with("XTEST pointer");
   }
   XIFreeDeviceInfo(info);
+  for (const auto& [id, device] : devices_) {
+    // A synthetic keyboard's own controls can be changed alone; its master takes them with its next key.
+    if (device.synthetic && xkb_event_ >= 0 && !previous.contains(id))
+      XkbSelectEvents(display_, static_cast<unsigned>(id), XkbControlsNotifyMask, XkbControlsNotifyMask);
+  }
+  if (!previous.empty()) turn_synthetic_repeat_off(display_);  // a new master comes with a synthetic keyboard of its own
   for (const auto& [id, device] : previous) {
     if (devices_.contains(id)) continue;
     snap_.device_gone(id);
@@ -102,6 +110,25 @@ void Observer::reload_key_table() {
   KeymapCheck check = check_key_table(display_);
   for (const auto& problem : check.missing) std::fprintf(stderr, "input port: key table: %s\n", problem.c_str());
   keys_.set(std::move(check));
+}
+
+void Observer::on_xkb(const XkbEvent& event) {
+  switch (event.any.xkb_type) {
+    case XkbMapNotify:
+      reload_key_table();
+      break;
+    case XkbNewKeyboardNotify:
+      reload_key_table();
+      // A new key map comes with the controls it was compiled with; a master that just switched
+      // keyboards (no request) takes the controls of that keyboard, which are kept right.
+      if (event.new_kbd.req_major != 0) turn_synthetic_repeat_off(display_);
+      break;
+    case XkbControlsNotify:
+      if (event.ctrls.enabled_ctrls & XkbRepeatKeysMask) turn_synthetic_repeat_off(display_);
+      break;
+    default:
+      break;
+  }
 }
 
 void Observer::wake() {
@@ -138,8 +165,7 @@ void Observer::run(KeyboardHookProc keyboard, MouseHookProc mouse) {
       XEvent event;
       XNextEvent(display_, &event);
       if (xkb_event_ >= 0 && event.type == xkb_event_) {
-        const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(event);
-        if (xkb.xkb_type == XkbMapNotify || xkb.xkb_type == XkbNewKeyboardNotify) reload_key_table();
+        on_xkb(reinterpret_cast<const XkbEvent&>(event));
         continue;
       }
       XGenericEventCookie& cookie = event.xcookie;
@@ -187,12 +213,14 @@ void Observer::on_key(const XIRawEvent& raw, bool press) {
 
   KeyboardHookRecord record;
   record.time = static_cast<std::uint32_t>(raw.time);
+  bool ours = false;
   auto device = devices_.find(raw.sourceid);
   if (device != devices_.end() && device->second.synthetic) {
     record.flags |= kLlkhfInjected;
     if (auto own = ledger_.take(LedgerKind::Key, keycode, press)) {
       if (own->relay) return;
       record.dwExtraInfo = own->tag;
+      ours = true;
     }
   }
   // A key Windows has no virtual-key code for reaches no hook procedure.
@@ -210,7 +238,9 @@ void Observer::on_key(const XIRawEvent& raw, bool press) {
   const std::uint64_t message = press ? (system ? kWmSysKeyDown : kWmKeyDown) : (system ? kWmSysKeyUp : kWmKeyUp);
 
   HookVerdict verdict = keyboard_(0, message, record);
-  if (record.flags & kLlkhfInjected) return;
+  // Another program's key (an on-screen keyboard, a remote desktop) counts as the user's: it may
+  // answer a capture, and the grabs must then go.
+  if (ours) return;
   after_verdict(press, verdict);
 }
 

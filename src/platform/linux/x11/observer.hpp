@@ -1,6 +1,7 @@
 #pragma once
 // The hook thread on X: XInput2 raw events of every device, turned into the records the hook
 // procedures take, and their verdicts acted on through the grabs.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
@@ -40,6 +41,7 @@ class Observer {
 
   void select_events();
   void reload_key_table();
+  void on_xkb(const XkbEvent& event);
   void refresh_devices();
   void wake();
   void reconcile_capture();
