@@ -69,7 +69,8 @@ function child(command, args, env) {
   proc.stdout.on("data", (d) => (out.stdout += d));
   proc.stderr.on("data", (d) => (out.stderr += d));
   proc.on("error", (e) => (out.stderr += `\n${command}: ${e.message}`));
-  const exited = new Promise((resolve) => proc.on("close", (code, signal) => resolve(code ?? signal)));
+  // "exit", not "close": the web processes inherit the program's output and may outlive it.
+  const exited = new Promise((resolve) => proc.on("exit", (code, signal) => resolve(code ?? signal)));
   const entry = { proc, out, exited, pid: proc.pid, kill: (signal = "SIGTERM") => proc.exitCode === null && proc.signalCode === null && proc.kill(signal) };
   children.add(entry);
   exited.then(() => children.delete(entry));
@@ -99,7 +100,7 @@ export async function startDisplay() {
       await waitFor("the display", () => existsSync(`/tmp/.X11-unix/X${n}`) || xvfb.proc.exitCode !== null, 5000);
     } catch {}
     if (xvfb.proc.exitCode === null && existsSync(`/tmp/.X11-unix/X${n}`)) {
-      return { name: `:${n}`, stop: async () => { xvfb.kill(); await within(5000, "Xvfb to end", xvfb.exited).catch(() => xvfb.kill("SIGKILL")); } };
+      return { name: `:${n}`, stop: async () => { xvfb.kill(); await within(10000, "Xvfb to end", xvfb.exited).catch(() => xvfb.kill("SIGKILL")); } };
     }
     xvfb.kill();
   }
@@ -189,8 +190,10 @@ export function xdotool(display, ...args) {
   return execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display.name }, timeout: 10000 }).toString().trim();
 }
 
-export function screenshot(display, file) {
-  execFileSync(join(buildDir, "tests/program/qm-screenshot"), [file], { env: { ...process.env, DISPLAY: display.name }, timeout: 10000 });
+// The whole screen, or the part `area` ({ x, y, width, height }) covers, as a PNG file.
+export function screenshot(display, file, area) {
+  const part = area ? [area.x, area.y, area.width, area.height].map(String) : [];
+  execFileSync(join(buildDir, "tests/program/qm-screenshot"), [file, ...part], { env: { ...process.env, DISPLAY: display.name }, timeout: 10000 });
   return file;
 }
 

@@ -165,10 +165,16 @@ describe("the HUD", () => {
       // two clicks through the HUD reach the desktop below it and are counted.
       await waitFor("a quiet second", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":0,"r":0}'`), 5000);
       assert.equal(await driver.findElement(By.css('[data-testid="hud-l"]')).getText(), "LMB: 0");
+      await sleep(300);  // the frame drawn
+      const quiet = readFileSync(screenshot(display, join(tmpdir(), "qm-program-hud-quiet.png"), hud));
       xdotool(display, "click", "1");
       xdotool(display, "click", "1");
       await waitFor("the two clicks in the count", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":2,"r":0}'`));
       await waitFor("the quiet second again", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":0,"r":0}'`), 5000);
+      // The see-through window is cleared before each frame: the numbers shown in between leave no trace.
+      await sleep(300);
+      const again = readFileSync(screenshot(display, join(tmpdir(), "qm-program-hud-quiet-again.png"), hud));
+      assert.ok(quiet.equals(again), "the HUD shows 'LMB: 0' as it did before the clicks (see qm-program-hud-quiet*.png)");
 
       // The fonts come from the program's own scheme, fetched in CORS mode as every font is.
       const faces = await driver.executeAsyncScript(`
@@ -192,6 +198,19 @@ describe("the HUD", () => {
     assert.deepEqual(await invoke(driver, "toggle_hud", { show: false }), { answer: "null" });
     await waitFor("the HUD to close", () => xWindows(display, "HUD").length === 0);
     assert.equal(program.proc.exitCode, null, "closing the HUD leaves the program running");
+  });
+});
+
+describe("script dialogs", () => {
+  test("export's message box is titled with the product's name and lets the page go on once answered", async () => {
+    await driver.executeScript("window.__answered = false; setTimeout(() => { alert('Макросы скопированы в буфер обмена!'); window.__answered = true; }, 0)");
+    const dialog = await waitFor("the message box", () => xWindows(display, "Quenloria Macros").find((w) => w.width < 1100));
+    shot("alert");
+    assert.deepEqual(xWindows(display, "JavaScript.*"), [], "no window is titled 'JavaScript - ...'");
+    xdotool(display, "windowfocus", "--sync", dialog.id);
+    xdotool(display, "key", "Return");
+    await waitFor("the message box to close", () => xWindows(display, "Quenloria Macros").length === 1);
+    await waitFor("the page to go on", () => driver.executeScript("return window.__answered"));
   });
 });
 

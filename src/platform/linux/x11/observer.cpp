@@ -93,12 +93,10 @@ void Observer::refresh_devices() {
     devices_[info[i].deviceid].synthetic = name.ends_with("XTEST keyboard") || name.ends_with("XTEST pointer");
   }
   XIFreeDeviceInfo(info);
-  for (const auto& [id, device] : devices_) {
-    // A synthetic keyboard's own controls can be changed alone; its master takes them with its next key.
-    if (device.synthetic && xkb_event_ >= 0 && !previous.contains(id))
-      XkbSelectEvents(display_, static_cast<unsigned>(id), XkbControlsNotifyMask, XkbControlsNotifyMask);
-  }
-  if (!previous.empty()) turn_synthetic_repeat_off(display_);  // a new master comes with a synthetic keyboard of its own
+  // A new master comes with a synthetic keyboard of its own. (The controls are watched through the
+  // core keyboard only: an X server spins at a client's exit when it had selected XKB events on a
+  // keyboard that is not a master.)
+  if (!previous.empty()) turn_synthetic_repeat_off(display_);
   for (const auto& [id, device] : previous) {
     if (devices_.contains(id)) continue;
     snap_.device_gone(id);
