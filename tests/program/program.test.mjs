@@ -138,6 +138,20 @@ describe("the frameless window", () => {
   });
 });
 
+describe("mouse side buttons", () => {
+  test("back and forward reach the page as buttons 3 and 4, as browsers number them, not as the main button", async () => {
+    await driver.executeScript(`window.__buttons = [];
+      addEventListener("mousedown", (e) => __buttons.push("down:" + e.button + "/" + e.buttons), true);
+      addEventListener("mouseup", (e) => __buttons.push("up:" + e.button), true);`);
+    const [window] = xWindows(display, "Quenloria Macros");
+    xdotool(display, "mousemove", String(window.x + 700), String(window.y + 400));
+    xdotool(display, "click", "8");
+    xdotool(display, "click", "9");
+    const seen = await waitFor("four button events", () => driver.executeScript("return __buttons.length >= 4 && __buttons"));
+    assert.deepEqual(seen, ["down:3/8", "up:3", "down:4/16", "up:4"]);
+  });
+});
+
 describe("the HUD", () => {
   test("toggle_hud opens the 200 x 100 window at (width / scale - 220, 20): clicks pass through, it shows cps in Inter", async () => {
     assert.deepEqual(await invoke(driver, "toggle_hud", { show: true }), { answer: "null" });

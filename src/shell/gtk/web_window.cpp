@@ -4,6 +4,7 @@
 
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/page_bridge.hpp"
+#include "shell/gtk/side_buttons.hpp"
 
 namespace qm::shell::gtk {
 namespace {
@@ -61,6 +62,22 @@ void on_web_view_close(WebKitWebView*, gpointer data) {
   // A page may not close its own window; only a WebDriver session (closing its window or ending)
   // asks for it, and then it is an ordinary close request.
   if (self(data).shell->options().automation) self(data).shell->close_window(self(data));
+}
+
+gboolean on_side_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto button = dom_side_button(event->button);
+  if (!button) return FALSE;  // WebKit's own handling
+  // Double and triple presses are WebKit's way of counting clicks; the page has its own.
+  if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
+    const std::string script = side_button_script({event->type == GDK_BUTTON_PRESS, *button, event->x, event->y,
+                                                   (event->state & GDK_CONTROL_MASK) != 0,
+                                                   (event->state & GDK_SHIFT_MASK) != 0,
+                                                   (event->state & GDK_MOD1_MASK) != 0,
+                                                   (event->state & GDK_SUPER_MASK) != 0});
+    webkit_web_view_evaluate_javascript(self(data).view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
+  return TRUE;
 }
 
 // A page's alert, confirm and prompt, in a dialog of the program's own titled with the product's
@@ -209,6 +226,8 @@ std::unique_ptr<WebWindow> create_web_window(GtkShell& shell, const WindowOption
   g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), data);
   g_signal_connect(w->view, "close", G_CALLBACK(on_web_view_close), data);
   g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), data);
+  g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_side_button), data);
+  g_signal_connect(w->view, "button-release-event", G_CALLBACK(on_side_button), data);
   // The page starts loading before the window is built: the web process starts and the page loads
   // while GTK builds and maps the window, instead of after it.
   webkit_web_view_load_uri(w->view, app_uri(options.page).c_str());
