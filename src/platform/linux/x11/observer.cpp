@@ -69,8 +69,11 @@ void Observer::select_events() {
                    XI_HierarchyChanged})
     XISetMask(bits, type);
   // Every device, not just the masters: a device held by a grab sends its raw events only as itself.
-  XIEventMask mask{XIAllDevices, sizeof bits, bits};
-  XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+  // Masters: which keyboard a master follows now. Its controls become that keyboard's.
+  unsigned char master_bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(master_bits, XI_DeviceChanged);
+  XIEventMask masks[2] = {{XIAllDevices, sizeof bits, bits}, {XIAllMasterDevices, sizeof master_bits, master_bits}};
+  XISelectEvents(display_, DefaultRootWindow(display_), masks, 2);
   // Layout changes: virtual-key codes follow the symbols, as they do on Windows.
   int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
   if (XkbQueryExtension(display_, &opcode, &xkb_event_, &error, &major, &minor)) {
@@ -91,6 +94,7 @@ void Observer::refresh_devices() {
   for (int i = 0; i < count; ++i) {
     std::string_view name(info[i].name);
     devices_[info[i].deviceid].synthetic = name.ends_with("XTEST keyboard") || name.ends_with("XTEST pointer");
+    devices_[info[i].deviceid].keyboard = info[i].use == XISlaveKeyboard || info[i].use == XIMasterKeyboard;
   }
   XIFreeDeviceInfo(info);
   // A new master comes with a synthetic keyboard of its own. (The controls are watched through the
@@ -127,6 +131,16 @@ void Observer::on_xkb(const XkbEvent& event) {
     default:
       break;
   }
+}
+
+// A master that now follows a synthetic keyboard has that keyboard's controls, which someone may
+// have turned on for every keyboard while the master followed a physical one (no notice comes for
+// a master whose own setting did not change).
+void Observer::on_master_switch(const XIDeviceChangedEvent& event) {
+  if (event.reason != XISlaveSwitch) return;
+  auto source = devices_.find(event.sourceid);
+  if (source != devices_.end() && source->second.synthetic && source->second.keyboard)
+    turn_synthetic_repeat_off(display_);
 }
 
 void Observer::wake() {
@@ -171,6 +185,8 @@ void Observer::run(KeyboardHookProc keyboard, MouseHookProc mouse) {
       if (!XGetEventData(display_, &cookie)) continue;
       if (cookie.evtype == XI_HierarchyChanged)
         refresh_devices();
+      else if (cookie.evtype == XI_DeviceChanged)
+        on_master_switch(*static_cast<const XIDeviceChangedEvent*>(cookie.data));
       else
         on_raw(*static_cast<const XIRawEvent*>(cookie.data));
       XFreeEventData(display_, &cookie);

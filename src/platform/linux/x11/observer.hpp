@@ -37,11 +37,13 @@ class Observer {
  private:
   struct Device {
     bool synthetic = false;  // an XTEST device: other programs' synthetic input, or the port's own
+    bool keyboard = false;
   };
 
   void select_events();
   void reload_key_table();
   void on_xkb(const XkbEvent& event);
+  void on_master_switch(const XIDeviceChangedEvent& event);
   void refresh_devices();
   void wake();
   void reconcile_capture();

@@ -3,8 +3,12 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -87,6 +91,46 @@ void set_master_repeat(Display* display, const Keyboard& master, const std::vect
     if (was != on) set_repeat(display, id, was);
 }
 
+// The per-key repeat bits of a keyboard, or nothing.
+std::optional<std::array<unsigned char, XkbPerKeyBitArraySize>> per_key_repeat(Display* display, int id) {
+  XkbDescPtr desc = XkbAllocKeyboard();
+  if (!desc) return std::nullopt;
+  desc->device_spec = static_cast<unsigned short>(id);
+  std::optional<std::array<unsigned char, XkbPerKeyBitArraySize>> bits;
+  if (XkbGetControls(display, XkbPerKeyRepeatMask, desc) == Success && desc->ctrls) {
+    bits.emplace();
+    std::copy(std::begin(desc->ctrls->per_key_repeat), std::end(desc->ctrls->per_key_repeat), bits->begin());
+  }
+  XkbFreeKeyboard(desc, XkbAllComponentsMask, True);
+  return bits;
+}
+
+void set_per_key_repeat(Display* display, int id, const std::array<unsigned char, XkbPerKeyBitArraySize>& bits) {
+  XkbDescPtr desc = XkbAllocKeyboard();
+  if (!desc || XkbAllocControls(desc, XkbPerKeyRepeatMask) != Success) {
+    if (desc) XkbFreeKeyboard(desc, XkbAllComponentsMask, True);
+    return;
+  }
+  desc->device_spec = static_cast<unsigned short>(id);
+  std::copy(bits.begin(), bits.end(), desc->ctrls->per_key_repeat);
+  XkbSetControls(display, XkbPerKeyRepeatMask, desc);
+  XkbFreeKeyboard(desc, XkbAllComponentsMask, True);
+}
+
+// Switching a master's repeat off leaves a key that repeats already repeating; the server stops it
+// when that key's per-key bit goes off. Every bit goes off for a moment and comes back, the
+// master's and each attached keyboard's own.
+void stop_running_repeat(Display* display, const Keyboard& master, const std::vector<Keyboard>& all) {
+  // The master first: set through it, the bits change for its keyboards too.
+  std::vector<std::pair<int, std::array<unsigned char, XkbPerKeyBitArraySize>>> kept;
+  if (auto bits = per_key_repeat(display, master.id)) kept.emplace_back(master.id, *bits);
+  for (const Keyboard& keyboard : all)
+    if (keyboard.use == XISlaveKeyboard && keyboard.attachment == master.id)
+      if (auto bits = per_key_repeat(display, keyboard.id)) kept.emplace_back(keyboard.id, *bits);
+  set_per_key_repeat(display, master.id, {});
+  for (const auto& [id, bits] : kept) set_per_key_repeat(display, id, bits);
+}
+
 void turn_on(Display* display, const std::set<int>& devices) {
   if (devices.empty()) return;
   const auto all = keyboards(display);
@@ -126,8 +170,10 @@ void turn_synthetic_repeat_off(Display* display) {
     changed.insert(keyboard.id);
   }
   for (const Keyboard& master : all)
-    if (master.use == XIMasterKeyboard && follows_one_of(master, all, nullptr) && repeats(display, master.id))
+    if (master.use == XIMasterKeyboard && follows_one_of(master, all, nullptr) && repeats(display, master.id)) {
       set_master_repeat(display, master, all, false);
+      stop_running_repeat(display, master, all);
+    }
   XSync(display, False);
 
   static std::once_flag registered;
