@@ -9,6 +9,10 @@ namespace qm::core {
 
 void on_main_window_event(shell::AppHandle app, std::string_view label, const shell::WindowEvent& event) {
   if (event.kind != shell::WindowEventKind::CloseRequested || label != kMainLabel) return;
+  close_program(app, 0);
+}
+
+void close_program(shell::AppHandle app, int exit_code) {
   if (auto engine = engine::ENGINE.get()) {
     engine::stop_all_running(*engine);
     constexpr auto players_grace = std::chrono::milliseconds(300);
@@ -17,7 +21,7 @@ void on_main_window_event(shell::AppHandle app, std::string_view label, const sh
     else
       std::this_thread::sleep_for(players_grace);
   }
-  app.shell().exit_process(0);
+  app.shell().exit_process(exit_code);
 }
 
 }  // namespace qm::core

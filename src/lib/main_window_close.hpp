@@ -14,4 +14,9 @@ inline constexpr std::string_view kMainLabel = "main";
 // event, and every event of another window, passes untouched.
 void on_main_window_event(shell::AppHandle app, std::string_view label, const shell::WindowEvent& event);
 
+// The close's own path, also taken when the program is asked to end in other ways (a termination
+// signal, the end of the desktop session): stops every running macro, waits the players' 300 ms,
+// and ends the process with `exit_code`. Any thread may call it.
+[[noreturn]] void close_program(shell::AppHandle app, int exit_code);
+
 }  // namespace qm::core

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/linux/process_end.hpp"
 #include "platform/linux/x11/key_table.hpp"
 #include "platform/linux/x11/keymap_check.hpp"
 #include "platform/linux/x11/x11_input_port.hpp"
@@ -270,11 +272,12 @@ TEST(X11SyntheticRepeat, IsTurnedBackOnWhenThePortGoesAndAtExit) {
   }
   EXPECT_TRUE(synthetic_keyboard_repeats(name));
 
+  // The process ends the program's way: no destructors, no exit handlers, only the quick-exit ones.
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     auto* leaked = make_x11_input(name).release();
-    std::exit(leaked && !synthetic_keyboard_repeats(name) ? 0 : 1);
+    linux_port::end_process(leaked && !synthetic_keyboard_repeats(name) ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -340,6 +343,71 @@ TEST_F(X11Port, HeldSyntheticKeyDoesNotRepeat) {
   std::this_thread::sleep_for(800ms);
   send_key(0x41, false);
   EXPECT_EQ(brief(recorder_->settle()), "K+38 K-38");
+}
+
+// Desktops turn repeat on for the master keyboard and all its keyboards at once (a settings
+// service at login, `xset r on`, a new key map); the server repeats by the master's controls.
+TEST_F(X11Port, HeldSyntheticKeyDoesNotRepeatAfterRepeatIsTurnedOnForEveryKeyboard) {
+  Display* other = XOpenDisplay(display_);
+  ASSERT_TRUE(other);
+  struct Case {
+    const char* what;
+    bool physical_key_last;  // the master follows the physical keyboard when repeat is turned on
+    std::function<void()> turn_on;
+  };
+  const Case cases[] = {
+      {"core auto-repeat mode, after a synthetic key", false,
+       [&] {
+         XKeyboardControl control{};
+         control.auto_repeat_mode = AutoRepeatModeOn;
+         XChangeKeyboardControl(other, KBAutoRepeatMode, &control);
+       }},
+      {"core auto-repeat mode, after a physical key", true,
+       [&] {
+         XKeyboardControl control{};
+         control.auto_repeat_mode = AutoRepeatModeOn;
+         XChangeKeyboardControl(other, KBAutoRepeatMode, &control);
+       }},
+      {"XKB controls of the core keyboard", false,
+       [&] { XkbChangeEnabledControls(other, XkbUseCoreKbd, XkbRepeatKeysMask, XkbRepeatKeysMask); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    send_key(0x42, true);
+    send_key(0x42, false);
+    if (c.physical_key_last) physical_->tap(kB);
+    recorder_->wait_for(c.physical_key_last ? 4 : 2);
+    c.turn_on();
+    XSync(other, False);
+    // The port sees the change come round and turns the synthetic side off again.
+    std::this_thread::sleep_for(150ms);
+    recorder_->clear();
+    send_key(0x41, true);
+    std::this_thread::sleep_for(800ms);
+    send_key(0x41, false);
+    EXPECT_EQ(brief(recorder_->settle()), "K+38 K-38");
+  }
+  XCloseDisplay(other);
+}
+
+// The user's own keyboard keeps its repeat, before and after the port's keys.
+TEST_F(X11Port, PhysicalKeysStillRepeat) {
+  Display* other = XOpenDisplay(display_);
+  XkbChangeEnabledControls(other, XkbUseCoreKbd, XkbRepeatKeysMask, XkbRepeatKeysMask);
+  XSync(other, False);
+  XCloseDisplay(other);
+  std::this_thread::sleep_for(150ms);
+  send_key(0x42, true);
+  send_key(0x42, false);
+  recorder_->wait_for(2);
+  recorder_->clear();
+  physical_->key(kA, true);
+  std::this_thread::sleep_for(800ms);
+  physical_->key(kA, false);
+  auto received = recorder_->settle();
+  std::size_t presses = 0;
+  for (const auto& event : received) presses += event.type == KeyPress && event.code == kA;
+  EXPECT_GT(presses, 1u) << brief(received);
 }
 
 TEST_F(X11Port, PhysicalAndOtherProgramsKeysAreNotOwn) {
@@ -457,6 +525,23 @@ TEST_F(X11Port, CaptureSwallowsKeysUntilAnswered) {
   physical_->key(kA, false);
   physical_->tap(kB);
   EXPECT_EQ(brief(recorder_->settle()), "K-38 K+56 K-56");
+}
+
+// Another program's key (an on-screen keyboard, a remote desktop, xdotool) answers the capture as
+// the user's would; the keyboard and the pointer are the applications' again right after.
+TEST_F(X11Port, CaptureAnsweredByAnotherProgramsKeyLetsGoOfTheDevices) {
+  test::OtherProgram other(display_);
+  port_->expect_swallowing(InputPort::Swallowing::BindCapture, true);
+  hooks_.capturing = true;
+  std::this_thread::sleep_for(50ms);
+  other.key(kA, true);  // captured
+  ASSERT_TRUE(eventually([&] { return !hooks_.capturing.load(); }));
+  std::this_thread::sleep_for(50ms);
+  other.key(kA, false);
+  physical_->tap(kB);
+  physical_->button(1, true);
+  physical_->button(1, false);
+  EXPECT_EQ(brief(recorder_->settle()), "K-38 K+56 K-56 B+1 B-1");
 }
 
 TEST_F(X11Port, CaptureSwallowsButtonsEvenWhenArmedDuringAClick) {

@@ -5,6 +5,7 @@ import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { test } from "node:test";
 import { Builder } from "selenium-webdriver";
 
 export const root = new URL("../..", import.meta.url).pathname;
@@ -14,11 +15,37 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export async function waitFor(what, check, timeoutMs = 10000, everyMs = 50) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const value = await check();
+    const value = await within(Math.max(end - Date.now(), 1), what, check());
     if (value) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(everyMs);
   }
+}
+
+// What a child process printed, for a failure's message.
+export function printed(proc) {
+  const text = [`exit: ${proc.proc.exitCode ?? proc.proc.signalCode ?? "still running"}`];
+  if (proc.out.stdout.trim()) text.push(`stdout:\n${proc.out.stdout.trimEnd()}`);
+  if (proc.out.stderr.trim()) text.push(`stderr:\n${proc.out.stderr.trimEnd()}`);
+  return text.join("\n");
+}
+
+// `promise`, or a failure once `ms` have passed or `program` (when given) has ended, whichever
+// comes first: no step waits for a program that is gone, nor for ever.
+export function within(ms, what, promise, program) {
+  let timer;
+  const racers = [
+    Promise.resolve(promise),
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms${program ? `\n${printed(program)}` : ""}`)), ms);
+    }),
+  ];
+  if (program) {
+    racers.push(program.exited.then((code) => {
+      throw new Error(`${what}: the program ended (${code}) first\n${printed(program)}`);
+    }));
+  }
+  return Promise.race(racers).finally(() => clearTimeout(timer));
 }
 
 function freePort() {
@@ -32,14 +59,36 @@ function freePort() {
   });
 }
 
+// Every child started here, so that a watchdog can end them if the suite overruns.
+const children = new Set();
+
 // One child process: its output, and a promise of its exit code.
 function child(command, args, env) {
   const proc = spawn(command, args, { env, stdio: ["ignore", "pipe", "pipe"] });
   const out = { stdout: "", stderr: "" };
   proc.stdout.on("data", (d) => (out.stdout += d));
   proc.stderr.on("data", (d) => (out.stderr += d));
+  proc.on("error", (e) => (out.stderr += `\n${command}: ${e.message}`));
+  // "exit", not "close": the web processes inherit the program's output and may outlive it.
   const exited = new Promise((resolve) => proc.on("exit", (code, signal) => resolve(code ?? signal)));
-  return { proc, out, exited, pid: proc.pid, kill: () => proc.exitCode === null && proc.kill("SIGTERM") };
+  const entry = { proc, out, exited, pid: proc.pid, kill: (signal = "SIGTERM") => proc.exitCode === null && proc.signalCode === null && proc.kill(signal) };
+  children.add(entry);
+  exited.then(() => children.delete(entry));
+  return entry;
+}
+
+// Ends the whole suite, children first, if it runs longer than `ms`: a hung step must not hold the
+// machine (node's own per-test timeouts cannot end a step that never yields).
+export function watchdog(ms, name) {
+  const timer = setTimeout(() => {
+    process.stderr.write(`${name}: still running after ${ms} ms; ending it\n`);
+    for (const c of children) {
+      process.stderr.write(`${c.proc.spawnfile} ${printed(c)}\n`);
+      try { c.proc.kill("SIGKILL"); } catch {}
+    }
+    process.exit(124);
+  }, ms);
+  timer.unref();
 }
 
 // A virtual screen of 1920 x 1080 on the first free display from :91 to :99.
@@ -51,7 +100,7 @@ export async function startDisplay() {
       await waitFor("the display", () => existsSync(`/tmp/.X11-unix/X${n}`) || xvfb.proc.exitCode !== null, 5000);
     } catch {}
     if (xvfb.proc.exitCode === null && existsSync(`/tmp/.X11-unix/X${n}`)) {
-      return { name: `:${n}`, stop: async () => { xvfb.kill(); await xvfb.exited; } };
+      return { name: `:${n}`, stop: async () => { xvfb.kill(); await within(10000, "Xvfb to end", xvfb.exited).catch(() => xvfb.kill("SIGKILL")); } };
     }
     xvfb.kill();
   }
@@ -71,36 +120,48 @@ export async function startProgram(display, { exe, automation = true, dataHome, 
   return { ...program, dataHome: home, inspectorPort, startedAt, removeData: () => rmSync(home, { recursive: true, force: true }) };
 }
 
-// A WebDriver session on the window "main" of a running program.
+// A WebDriver session on the window "main" of a running program. Every step is bounded, and ends
+// early with what the program printed when the program is gone.
 export async function attachDriver(program, browserName = "quenloria-macros") {
   const port = await freePort();
   const driverProc = child("WebKitWebDriver", [`--port=${port}`], process.env);
-  await waitFor("WebKitWebDriver", async () => {
-    try { return (await fetch(`http://127.0.0.1:${port}/status`)).ok; } catch { return false; }
-  });
-  let driver;
-  await waitFor("the WebDriver session", async () => {
-    try {
-      driver = await new Builder()
-        .usingServer(`http://127.0.0.1:${port}`)
-        .withCapabilities({ browserName, "webkitgtk:browserOptions": { targetAddress: `127.0.0.1:${program.inspectorPort}` } })
-        .build();
-      return true;
-    } catch (e) {
-      if (program.proc.exitCode !== null) throw new Error(`the program ended: ${program.out.stderr}`);
-      return false;
+  const stop = async () => { driverProc.kill(); await within(5000, "WebKitWebDriver to end", driverProc.exited).catch(() => driverProc.kill("SIGKILL")); };
+  try {
+    await waitFor("WebKitWebDriver", async () => {
+      if (driverProc.proc.exitCode !== null) throw new Error(`WebKitWebDriver ended\n${printed(driverProc)}`);
+      try { return (await fetch(`http://127.0.0.1:${port}/status`, { signal: AbortSignal.timeout(2000) })).ok; } catch { return false; }
+    });
+    const end = Date.now() + 20000;
+    for (;;) {
+      try {
+        // WebKitWebDriver waits for a browser that never comes when the program is gone.
+        const driver = await within(Math.max(end - Date.now(), 1), "the WebDriver session",
+          new Builder()
+            .usingServer(`http://127.0.0.1:${port}`)
+            .withCapabilities({ browserName, "webkitgtk:browserOptions": { targetAddress: `127.0.0.1:${program.inspectorPort}` } })
+            .build(),
+          program);
+        return { driver, stop };
+      } catch (e) {
+        if (program.proc.exitCode !== null || program.proc.signalCode !== null || Date.now() > end) throw e;
+        await sleep(200);
+      }
     }
-  }, 15000, 200);
-  return { driver, stop: async () => { driverProc.kill(); await driverProc.exited; } };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
 }
 
 // A page call from the window "main": the answer's JSON text, or { error } with the rejection.
-// Ends what a suite started, each part only if it was started.
+// Ends what a suite started, each part only if it was started, none of it waited for without bound.
 export async function stopAll({ session, program, display }) {
   await session?.stop();
-  program?.kill();
-  await program?.exited;
-  program?.removeData();
+  if (program) {
+    program.kill();
+    await within(5000, "the program to end", program.exited).catch(() => program.kill("SIGKILL"));
+    program.removeData();
+  }
   await display?.stop();
 }
 
@@ -116,22 +177,40 @@ export function xWindows(display, title) {
   const env = { ...process.env, DISPLAY: display.name };
   let ids = [];
   try {
-    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env }).toString().trim().split("\n").filter(Boolean);
+    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env, timeout: 10000 }).toString().trim().split("\n").filter(Boolean);
   } catch { return []; }
   return ids.map((id) => {
-    const g = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { env }).toString();
+    const g = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { env, timeout: 10000 }).toString();
     const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
     return { id, x: +v.X, y: +v.Y, width: +v.WIDTH, height: +v.HEIGHT };
   });
 }
 
 export function xdotool(display, ...args) {
-  return execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display.name } }).toString().trim();
+  return execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display.name }, timeout: 10000 }).toString().trim();
 }
 
-export function screenshot(display, file) {
-  execFileSync(join(buildDir, "tests/program/qm-screenshot"), [file], { env: { ...process.env, DISPLAY: display.name } });
+// The whole screen, or the part `area` ({ x, y, width, height }) covers, as a PNG file.
+export function screenshot(display, file, area) {
+  const part = area ? [area.x, area.y, area.width, area.height].map(String) : [];
+  execFileSync(join(buildDir, "tests/program/qm-screenshot"), [file, ...part], { env: { ...process.env, DISPLAY: display.name }, timeout: 10000 });
   return file;
+}
+
+// The small X client of the fixtures: held keys, the synthetic keyboard's repeat, xkill.
+export function xClient(display, ...args) {
+  return execFileSync(join(buildDir, "tests/program/qm-x-client"), args, { env: { ...process.env, DISPLAY: display.name }, timeout: 10000 }).toString().trim();
+}
+
+// A window that has the focus and records the keys and buttons it receives, one per line.
+export async function startRecorder(display) {
+  const recorder = child(join(buildDir, "tests/program/qm-x-client"), ["record"], { ...process.env, DISPLAY: display.name });
+  await waitFor("the recording window", () => recorder.out.stdout.startsWith("ready\n"), 10000);
+  return {
+    events: () => recorder.out.stdout.split("\n").slice(1).filter(Boolean),
+    clear: () => { recorder.out.stdout = "ready\n"; },
+    stop: async () => { recorder.kill(); await within(5000, "the recorder to end", recorder.exited).catch(() => recorder.kill("SIGKILL")); },
+  };
 }
 
 // Proportional set size of a process and all its descendants, in kB.
@@ -160,4 +239,17 @@ export function treePss(pid) {
   };
   visit(pid);
   return { total, processes };
+}
+
+// node:test's `test`, bounded in time, whose failures also say what the program printed.
+export function boundedTest(getProgram, timeoutMs = 60000) {
+  return (name, fn) => test(name, { timeout: timeoutMs }, async (t) => {
+    try {
+      await fn(t);
+    } catch (e) {
+      const program = getProgram();
+      if (program && e instanceof Error) e.message += `\n--- the program ---\n${printed(program)}`;
+      throw e;
+    }
+  });
 }

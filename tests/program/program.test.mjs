@@ -1,18 +1,21 @@
 // The real program end to end: its page, its commands and its engine, in the real windows, driven
 // through the page's own controls where a user would use them.
 // scripts/test-program.sh runs this suite once the program and the built page are in the build.
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test as nodeTest } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync, statSync, existsSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { By } from "selenium-webdriver";
 import {
-  attachDriver, buildDir, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xWindows, xdotool,
+  attachDriver, boundedTest, buildDir, watchdog, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xClient, xWindows, xdotool,
 } from "./harness.mjs";
 
 const exe = join(buildDir, "src/app/quenloria-macros");
 let display, program, session, driver, dataFolder, mainHandle;
+let hudRedrawn;  // whether the HUD looked the same at the same numbers before and after others
+const test = boundedTest(() => program);
+watchdog(8 * 60 * 1000, "program.test.mjs");
 
 const click = (testId) => driver.findElement(By.css(`[data-testid="${testId}"]`)).click();
 const shot = (name) => screenshot(display, join(tmpdir(), `qm-program-${name}.png`));
@@ -33,9 +36,9 @@ before(async () => {
   mainHandle = await driver.getWindowHandle();
   await waitFor("the main page", () => driver.executeScript(
     "return document.readyState === 'complete' && !!document.querySelector('[data-testid=library]')"));
-});
+}, { timeout: 60000 });
 
-after(() => stopAll({ session, program, display }));
+after(() => stopAll({ session, program, display }), { timeout: 30000 });
 
 describe("start with an empty data folder", () => {
   test("the main page loads from the program's own address and load_state answers with nothing stored", async () => {
@@ -136,6 +139,20 @@ describe("the frameless window", () => {
   });
 });
 
+describe("mouse side buttons", () => {
+  test("back and forward reach the page as buttons 3 and 4, as browsers number them, not as the main button", async () => {
+    await driver.executeScript(`window.__buttons = [];
+      addEventListener("mousedown", (e) => __buttons.push("down:" + e.button + "/" + e.buttons), true);
+      addEventListener("mouseup", (e) => __buttons.push("up:" + e.button), true);`);
+    const [window] = xWindows(display, "Quenloria Macros");
+    xdotool(display, "mousemove", String(window.x + 700), String(window.y + 400));
+    xdotool(display, "click", "8");
+    xdotool(display, "click", "9");
+    const seen = await waitFor("four button events", () => driver.executeScript("return __buttons.length >= 4 && __buttons"));
+    assert.deepEqual(seen, ["down:3/8", "up:3", "down:4/16", "up:4"]);
+  });
+});
+
 describe("the HUD", () => {
   test("toggle_hud opens the 200 x 100 window at (width / scale - 220, 20): clicks pass through, it shows cps in Inter", async () => {
     assert.deepEqual(await invoke(driver, "toggle_hud", { show: true }), { answer: "null" });
@@ -163,10 +180,16 @@ describe("the HUD", () => {
       // two clicks through the HUD reach the desktop below it and are counted.
       await waitFor("a quiet second", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":0,"r":0}'`), 5000);
       assert.equal(await driver.findElement(By.css('[data-testid="hud-l"]')).getText(), "LMB: 0");
+      await sleep(300);  // the frame drawn
+      const quiet = readFileSync(screenshot(display, join(tmpdir(), "qm-program-hud-quiet.png"), hud));
       xdotool(display, "click", "1");
       xdotool(display, "click", "1");
       await waitFor("the two clicks in the count", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":2,"r":0}'`));
       await waitFor("the quiet second again", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":0,"r":0}'`), 5000);
+      // The see-through window is cleared before each frame: the numbers shown in between leave no trace.
+      await sleep(300);
+      const again = readFileSync(screenshot(display, join(tmpdir(), "qm-program-hud-quiet-again.png"), hud));
+      hudRedrawn = quiet.equals(again);
 
       // The fonts come from the program's own scheme, fetched in CORS mode as every font is.
       const faces = await driver.executeAsyncScript(`
@@ -190,6 +213,29 @@ describe("the HUD", () => {
     assert.deepEqual(await invoke(driver, "toggle_hud", { show: false }), { answer: "null" });
     await waitFor("the HUD to close", () => xWindows(display, "HUD").length === 0);
     assert.equal(program.proc.exitCode, null, "closing the HUD leaves the program running");
+  });
+});
+
+// Known fault, kept in view: the HUD shows its new numbers over what the old ones left, with and
+// without a compositor. The traces are in the frames WebKitGTK hands over (clearing the window
+// before each frame does not remove them), so this waits for a fix on that side.
+describe("the HUD's frames", () => {
+  nodeTest("the numbers shown in between leave no trace (see qm-program-hud-quiet*.png)",
+    { todo: "WebKitGTK draws the see-through page's new frame over the old one" }, () => {
+      assert.equal(hudRedrawn, true);
+    });
+});
+
+describe("script dialogs", () => {
+  test("export's message box is titled with the product's name and lets the page go on once answered", async () => {
+    await driver.executeScript("window.__answered = false; setTimeout(() => { alert('Макросы скопированы в буфер обмена!'); window.__answered = true; }, 0)");
+    const dialog = await waitFor("the message box", () => xWindows(display, "Quenloria Macros").find((w) => w.width < 1100));
+    shot("alert");
+    assert.deepEqual(xWindows(display, "JavaScript.*"), [], "no window is titled 'JavaScript - ...'");
+    xdotool(display, "windowfocus", "--sync", dialog.id);
+    xdotool(display, "key", "Return");
+    await waitFor("the message box to close", () => xWindows(display, "Quenloria Macros").length === 1);
+    await waitFor("the page to go on", () => driver.executeScript("return window.__answered"));
   });
 });
 
@@ -220,5 +266,6 @@ describe("the process", () => {
     assert.equal(code, 0);
     assert.ok(Date.now() - closing >= 300);
     assert.equal(xWindows(display, "HUD").length + xWindows(display, "Quenloria Macros").length, 0);
+    assert.equal(xClient(display, "repeat"), "on", "the synthetic keyboard repeats again once the program has ended");
   });
 });

@@ -1,14 +1,16 @@
 // The GTK shell end to end, with stand-in callbacks and a stand-in page (tests/program/fixture).
-import { after, before, describe, test } from "node:test";
+import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import {
-  attachDriver, buildDir, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xWindows, xdotool,
+  attachDriver, boundedTest, buildDir, watchdog, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xWindows, xdotool,
 } from "./harness.mjs";
 
 const exe = join(buildDir, "tests/program/qm-shell-fixture");
 let display, program, session, driver;
+const test = boundedTest(() => program);
+watchdog(8 * 60 * 1000, "shell.test.mjs");
 
 before(async () => {
   display = await startDisplay();
@@ -16,9 +18,9 @@ before(async () => {
   session = await attachDriver(program);
   driver = session.driver;
   await waitFor("the page", () => driver.executeScript("return !!window.__fixture"));
-});
+}, { timeout: 60000 });
 
-after(() => stopAll({ session, program, display }));
+after(() => stopAll({ session, program, display }), { timeout: 30000 });
 
 describe("the window main", () => {
   test("opens centred at 1100 x 720 without decorations, titled with the product name", () => {

@@ -1,13 +1,14 @@
 #include "app/config_thread.hpp"
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
+
+#include "platform/linux/process_end.hpp"
 
 namespace qm::app {
 namespace {
@@ -39,8 +40,7 @@ void* run_job(void* data) {
 
 void fatal_start_failure(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  _exit(101);
+  platform::linux_port::end_process(101);
 }
 
 shell::PackagedConfig build_on_config_thread(const std::function<shell::PackagedConfig()>& build) {

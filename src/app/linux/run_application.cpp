@@ -5,6 +5,7 @@
 #include "config/page_assets.hpp"
 #include "engine/setup.hpp"
 #include "app/linux/app_entry.hpp"
+#include "app/linux/ending.hpp"
 #include "lib/commands/invoke_handler.hpp"
 #include "lib/main_window_close.hpp"
 #include "platform/linux/clock.hpp"
@@ -24,8 +25,13 @@ void run_application(const EntryOptions& given) {
   platform::linux_port::NullInput no_input;
   std::unique_ptr<platform::x11::X11Input> x11;
 
+  watch_for_termination_signals();
+
   shell::Callbacks callbacks;
-  callbacks.setup = engine::setup_app;
+  callbacks.setup = [](shell::AppHandle app) {
+    engine::setup_app(app);
+    end_through(app);
+  };
   callbacks.window_event = core::on_main_window_event;
   callbacks.invoke = core::invoke_handler;
 
@@ -34,6 +40,7 @@ void run_application(const EntryOptions& given) {
   // of the toolkit's, so it starts only once the shell has opened the display. Without X11 input
   // (no display extensions) the program runs but watches and sends nothing.
   options.on_display_open = [&x11](platform::Platform& ports) {
+    watch_for_lost_display();
     x11 = platform::x11::make_x11_input();
     if (x11) ports.input = x11.get();
   };

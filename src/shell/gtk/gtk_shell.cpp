@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/linux/process_end.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/command_arguments.hpp"
 #include "shell/gtk/page_bridge.hpp"
@@ -23,8 +24,7 @@ namespace {
 
 [[noreturn]] void fatal(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
-  std::fflush(stderr);
-  _exit(101);
+  platform::linux_port::end_process(101);
 }
 
 GdkPixbuf* pixbuf_of(const RgbaImage& image) {
@@ -224,12 +224,7 @@ void GtkShell::spawn(std::function<void()> task) {
   pool_.spawn(std::move(task));
 }
 
-void GtkShell::exit_process(int code) {
-  // The ordinary end of the process, without running destructors under threads that keep running.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(code);
-}
+void GtkShell::exit_process(int code) { platform::linux_port::end_process(code); }
 
 void GtkShell::window_event(WebWindow& window, const WindowEvent& event) {
   if (callbacks_.window_event) callbacks_.window_event(app(), window.label, event);

@@ -4,6 +4,7 @@
 
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/page_bridge.hpp"
+#include "shell/gtk/side_buttons.hpp"
 
 namespace qm::shell::gtk {
 namespace {
@@ -61,6 +62,66 @@ void on_web_view_close(WebKitWebView*, gpointer data) {
   // A page may not close its own window; only a WebDriver session (closing its window or ending)
   // asks for it, and then it is an ordinary close request.
   if (self(data).shell->options().automation) self(data).shell->close_window(self(data));
+}
+
+gboolean on_side_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto button = dom_side_button(event->button);
+  if (!button) return FALSE;  // WebKit's own handling
+  // Double and triple presses are WebKit's way of counting clicks; the page has its own.
+  if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
+    const std::string script = side_button_script({event->type == GDK_BUTTON_PRESS, *button, event->x, event->y,
+                                                   (event->state & GDK_CONTROL_MASK) != 0,
+                                                   (event->state & GDK_SHIFT_MASK) != 0,
+                                                   (event->state & GDK_MOD1_MASK) != 0,
+                                                   (event->state & GDK_SUPER_MASK) != 0});
+    webkit_web_view_evaluate_javascript(self(data).view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
+  return TRUE;
+}
+
+// A page's alert, confirm and prompt, in a dialog of the program's own titled with the product's
+// name (WebKit's own names the page's address). Answered when the user closes it; the page waits.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+  const bool asks = type != WEBKIT_SCRIPT_DIALOG_ALERT;
+  GtkWidget* box = gtk_message_dialog_new(self(data).window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                          asks ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                                          asks ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+                                          webkit_script_dialog_get_message(dialog));
+  gtk_window_set_title(GTK_WINDOW(box), self(data).shell->config().product_name.c_str());
+  if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), webkit_script_dialog_prompt_get_default_text(dialog));
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))), entry);
+    g_object_set_data(G_OBJECT(box), "entry", entry);
+  }
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  webkit_script_dialog_ref(dialog);
+  g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* box, int response, gpointer pending) {
+    auto* dialog = static_cast<WebKitScriptDialog*>(pending);
+    const bool ok = response == GTK_RESPONSE_OK;
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, ok);
+        break;
+      case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        // A prompt that is cancelled answers null.
+        if (ok)
+          webkit_script_dialog_prompt_set_text(
+              dialog, gtk_entry_get_text(GTK_ENTRY(g_object_get_data(G_OBJECT(box), "entry"))));
+        break;
+      default:
+        break;
+    }
+    webkit_script_dialog_close(dialog);
+    webkit_script_dialog_unref(dialog);
+    gtk_widget_destroy(GTK_WIDGET(box));
+  }), dialog);
+  gtk_widget_show_all(box);
+  return TRUE;
 }
 
 gboolean on_page_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -163,6 +224,9 @@ std::unique_ptr<WebWindow> create_web_window(GtkShell& shell, const WindowOption
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), data);
   g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), data);
   g_signal_connect(w->view, "close", G_CALLBACK(on_web_view_close), data);
+  g_signal_connect(w->view, "script-dialog", G_CALLBACK(on_script_dialog), data);
+  g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_side_button), data);
+  g_signal_connect(w->view, "button-release-event", G_CALLBACK(on_side_button), data);
   // The page starts loading before the window is built: the web process starts and the page loads
   // while GTK builds and maps the window, instead of after it.
   webkit_web_view_load_uri(w->view, app_uri(options.page).c_str());

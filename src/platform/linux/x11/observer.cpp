@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/linux/x11/synthetic_repeat.hpp"
 #include "platform/linux/x11/x11_errors.hpp"
 
 namespace qm::platform::x11 {
@@ -68,13 +69,17 @@ void Observer::select_events() {
                    XI_HierarchyChanged})
     XISetMask(bits, type);
   // Every device, not just the masters: a device held by a grab sends its raw events only as itself.
-  XIEventMask mask{XIAllDevices, sizeof bits, bits};
-  XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+  // Masters: which keyboard a master follows now. Its controls become that keyboard's.
+  unsigned char master_bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(master_bits, XI_DeviceChanged);
+  XIEventMask masks[2] = {{XIAllDevices, sizeof bits, bits}, {XIAllMasterDevices, sizeof master_bits, master_bits}};
+  XISelectEvents(display_, DefaultRootWindow(display_), masks, 2);
   // Layout changes: virtual-key codes follow the symbols, as they do on Windows.
   int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
   if (XkbQueryExtension(display_, &opcode, &xkb_event_, &error, &major, &minor)) {
-    constexpr unsigned long kLayoutEvents = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
-    XkbSelectEvents(display_, XkbUseCoreKbd, kLayoutEvents, kLayoutEvents);
+    // Controls too: someone may turn the synthetic keyboards' repeat back on.
+    constexpr unsigned long kEvents = XkbMapNotifyMask | XkbNewKeyboardNotifyMask | XkbControlsNotifyMask;
+    XkbSelectEvents(display_, XkbUseCoreKbd, kEvents, kEvents);
   } else {
     xkb_event_ = -1;
   }
@@ -89,8 +94,13 @@ void Observer::refresh_devices() {
   for (int i = 0; i < count; ++i) {
     std::string_view name(info[i].name);
     devices_[info[i].deviceid].synthetic = name.ends_with("XTEST keyboard") || name.ends_with("XTEST pointer");
+    devices_[info[i].deviceid].keyboard = info[i].use == XISlaveKeyboard || info[i].use == XIMasterKeyboard;
   }
   XIFreeDeviceInfo(info);
+  // A new master comes with a synthetic keyboard of its own. (The controls are watched through the
+  // core keyboard only: an X server spins at a client's exit when it had selected XKB events on a
+  // keyboard that is not a master.)
+  if (!previous.empty()) turn_synthetic_repeat_off(display_);
   for (const auto& [id, device] : previous) {
     if (devices_.contains(id)) continue;
     snap_.device_gone(id);
@@ -102,6 +112,35 @@ void Observer::reload_key_table() {
   KeymapCheck check = check_key_table(display_);
   for (const auto& problem : check.missing) std::fprintf(stderr, "input port: key table: %s\n", problem.c_str());
   keys_.set(std::move(check));
+}
+
+void Observer::on_xkb(const XkbEvent& event) {
+  switch (event.any.xkb_type) {
+    case XkbMapNotify:
+      reload_key_table();
+      break;
+    case XkbNewKeyboardNotify:
+      reload_key_table();
+      // A new key map comes with the controls it was compiled with; a master that just switched
+      // keyboards (no request) takes the controls of that keyboard, which are kept right.
+      if (event.new_kbd.req_major != 0) turn_synthetic_repeat_off(display_);
+      break;
+    case XkbControlsNotify:
+      if (event.ctrls.enabled_ctrls & XkbRepeatKeysMask) turn_synthetic_repeat_off(display_);
+      break;
+    default:
+      break;
+  }
+}
+
+// A master that now follows a synthetic keyboard has that keyboard's controls, which someone may
+// have turned on for every keyboard while the master followed a physical one (no notice comes for
+// a master whose own setting did not change).
+void Observer::on_master_switch(const XIDeviceChangedEvent& event) {
+  if (event.reason != XISlaveSwitch) return;
+  auto source = devices_.find(event.sourceid);
+  if (source != devices_.end() && source->second.synthetic && source->second.keyboard)
+    turn_synthetic_repeat_off(display_);
 }
 
 void Observer::wake() {
@@ -138,8 +177,7 @@ void Observer::run(KeyboardHookProc keyboard, MouseHookProc mouse) {
       XEvent event;
       XNextEvent(display_, &event);
       if (xkb_event_ >= 0 && event.type == xkb_event_) {
-        const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(event);
-        if (xkb.xkb_type == XkbMapNotify || xkb.xkb_type == XkbNewKeyboardNotify) reload_key_table();
+        on_xkb(reinterpret_cast<const XkbEvent&>(event));
         continue;
       }
       XGenericEventCookie& cookie = event.xcookie;
@@ -147,6 +185,8 @@ void Observer::run(KeyboardHookProc keyboard, MouseHookProc mouse) {
       if (!XGetEventData(display_, &cookie)) continue;
       if (cookie.evtype == XI_HierarchyChanged)
         refresh_devices();
+      else if (cookie.evtype == XI_DeviceChanged)
+        on_master_switch(*static_cast<const XIDeviceChangedEvent*>(cookie.data));
       else
         on_raw(*static_cast<const XIRawEvent*>(cookie.data));
       XFreeEventData(display_, &cookie);
@@ -187,12 +227,14 @@ void Observer::on_key(const XIRawEvent& raw, bool press) {
 
   KeyboardHookRecord record;
   record.time = static_cast<std::uint32_t>(raw.time);
+  bool ours = false;
   auto device = devices_.find(raw.sourceid);
   if (device != devices_.end() && device->second.synthetic) {
     record.flags |= kLlkhfInjected;
     if (auto own = ledger_.take(LedgerKind::Key, keycode, press)) {
       if (own->relay) return;
       record.dwExtraInfo = own->tag;
+      ours = true;
     }
   }
   // A key Windows has no virtual-key code for reaches no hook procedure.
@@ -210,7 +252,9 @@ void Observer::on_key(const XIRawEvent& raw, bool press) {
   const std::uint64_t message = press ? (system ? kWmSysKeyDown : kWmKeyDown) : (system ? kWmSysKeyUp : kWmKeyUp);
 
   HookVerdict verdict = keyboard_(0, message, record);
-  if (record.flags & kLlkhfInjected) return;
+  // Another program's key (an on-screen keyboard, a remote desktop) counts as the user's: it may
+  // answer a capture, and the grabs must then go.
+  if (ours) return;
   after_verdict(press, verdict);
 }
 

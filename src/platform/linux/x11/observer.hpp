@@ -1,6 +1,7 @@
 #pragma once
 // The hook thread on X: XInput2 raw events of every device, turned into the records the hook
 // procedures take, and their verdicts acted on through the grabs.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
@@ -36,10 +37,13 @@ class Observer {
  private:
   struct Device {
     bool synthetic = false;  // an XTEST device: other programs' synthetic input, or the port's own
+    bool keyboard = false;
   };
 
   void select_events();
   void reload_key_table();
+  void on_xkb(const XkbEvent& event);
+  void on_master_switch(const XIDeviceChangedEvent& event);
   void refresh_devices();
   void wake();
   void reconcile_capture();

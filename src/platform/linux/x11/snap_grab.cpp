@@ -98,7 +98,7 @@ bool SnapGrab::send_right_release(std::uint64_t tag) {
   // After the first click the application holds no right button any more; another press would
   // be a new right click.
   if (app_saw_right_up_)
-    injector_.button(3, false, tag);
+    injector_.button(3, false, tag, false);
   else
     injector_.right_press_release(tag, false);
   app_saw_right_up_ = true;

@@ -9,13 +9,26 @@
 #include <mutex>
 #include <set>
 
-#include "platform/linux/x11/injector.hpp"
-
 namespace qm::platform::x11 {
+
+// What the snap mouse needs of the synthetic pointer and of the device grab: the injector on X
+// (injector.hpp), a recorder in the tests. `relay` marks what the port sends on the user's behalf.
+class SnapPointer {
+ public:
+  virtual ~SnapPointer() = default;
+  virtual void button(std::uint32_t button, bool press, std::uint64_t tag, bool relay) = 0;
+  // A right press the hooks do not see, then a right release, with nothing between them.
+  virtual void right_press_release(std::uint64_t tag, bool release_is_relay) = 0;
+  virtual void relative_motion(int dx, int dy) = 0;
+  // Waits until the server has handled every request sent so far.
+  virtual void sync() = 0;
+  virtual bool grab_device(int deviceid) = 0;
+  virtual void ungrab_device(int deviceid) = 0;
+};
 
 class SnapGrab {
  public:
-  explicit SnapGrab(Injector& injector) : injector_(injector) {}
+  explicit SnapGrab(SnapPointer& injector) : injector_(injector) {}
 
   // Any thread: the engine's snap-mouse setting.
   void set_expected(bool on);
@@ -44,7 +57,7 @@ class SnapGrab {
  private:
   void release_locked();
 
-  Injector& injector_;
+  SnapPointer& injector_;
   std::mutex mutex_;
   bool expected_ = false;
   int device_ = 0;                 // the held physical pointer, 0 for none

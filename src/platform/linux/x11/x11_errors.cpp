@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <vector>
+
+#include "platform/linux/process_end.hpp"
+#include "platform/linux/x11/x11_input_port.hpp"
 
 namespace qm::platform::x11 {
 namespace {
@@ -14,6 +18,7 @@ struct HandlerState {
   std::mutex mutex;
   XErrorHandler previous = nullptr;
   std::vector<Display*> ours;
+  std::function<void()> lost;
 };
 
 HandlerState& handler_state() {
@@ -36,7 +41,27 @@ int on_x_error(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+int on_io_error(Display* display) {
+  std::function<void()> lost;
+  {
+    auto& state = handler_state();
+    std::lock_guard lock(state.mutex);
+    lost = state.lost;
+  }
+  std::fprintf(stderr, "lost the connection to the X display \"%s\"\n", DisplayString(display));
+  if (lost) lost();
+  // Never Xlib's exit(), nor the toolkit's: the process ends the program's way.
+  linux_port::end_process(1);
+}
+
 }  // namespace
+
+void on_connection_lost(std::function<void()> lost) {
+  auto& state = handler_state();
+  std::lock_guard lock(state.mutex);
+  state.lost = std::move(lost);
+  XSetIOErrorHandler(on_io_error);
+}
 
 void install_error_handler() {
   auto& state = handler_state();

@@ -2,6 +2,7 @@
 // The input port on an X11 desktop: XInput2 raw events feed the hook procedures, XTest sends the
 // synthetic input, grabs do the swallowing. Deliberately free of X headers, so the program's entry
 // can include it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ class X11Input : public InputPort {
 
 // Connects to `display` (the DISPLAY environment variable when null). Null when there is no X
 // display or it lacks XInput 2.2 or XTest; the reason then goes to the standard error stream.
+// When any X connection of the process is lost (the server ended, or it closed this client), `lost`
+// runs on the thread that found out, in place of Xlib's own exit; if it returns, the process ends
+// with exit code 1 (platform/linux/process_end.hpp). Installed over the toolkit's handler, so once
+// the toolkit has opened its display.
+void on_connection_lost(std::function<void()> lost);
+
 std::unique_ptr<X11Input> make_x11_input(const char* display = nullptr);
 
 }  // namespace qm::platform::x11
