@@ -77,9 +77,21 @@ class Script {
       fail(s, s.verb + " " + s.view + ": not after " + s.rest + " ms");
       return true;
     }
+    if (s.verb == "wait-file") {
+      std::wstring path = wide(output_dir() + "\\" + s.view);
+      if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+      if (waited < number(s.rest)) return false;
+      fail(s, "no file " + s.view + " after " + s.rest + " ms");
+      return true;
+    }
     if (s.verb == "windows") {
       for (WebView* v : all_views()) {
-        log_line("WINDOW " + v->folder + " closed=" + std::to_string(v->closed) + " " + describe_window(v->parent));
+        // The smallest size the window lets the user drag it to, as the system asks for it.
+        MINMAXINFO limits{};
+        if (IsWindow(v->parent)) SendMessageW(v->parent, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        log_line("WINDOW " + v->folder + " closed=" + std::to_string(v->closed) + " " + describe_window(v->parent) +
+                 " min-track=" + std::to_string(limits.ptMinTrackSize.x) + "x" +
+                 std::to_string(limits.ptMinTrackSize.y) + " foreground=" + std::to_string(GetForegroundWindow() == v->parent));
         log_line("SETTINGS " + v->folder + " " + v->settings->describe());
         MONITORINFO info{};
         info.cbSize = sizeof info;

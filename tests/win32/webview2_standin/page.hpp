@@ -18,6 +18,8 @@
 //   activate-outside                  brings a window of another "application" to the foreground
 //   key <virtual key>                 presses and releases a key (SendInput, as a user's key)
 //   close <view>                      the system's close command for the view's window
+//   wait-file <name> <ms>             until the file <name> exists in the output folder (the
+//                                     suite's answer to a MARK it acted on)
 //   sleep <ms>
 //   mark <text>                       a line in the log
 // Every step is logged "STEP <n> <line>"; a step that cannot be done is logged "STEP-FAILED".
