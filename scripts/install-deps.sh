@@ -14,12 +14,18 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri webkit2gtk-driver brotli libbrotli-dev
   # Linux input port
   libx11-dev libxi-dev libxtst-dev x11-xserver-utils
+  # checking the digest of restored sources
+  openssl
   # page end-to-end tests
   chromium
 )
 
-# The WebView2 SDK for the Windows build comes from NuGet, not Debian.
-restore_sdk() { "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null; }
+# The WebView2 SDK for the Windows build comes from NuGet, not Debian; the brotli decoder's sources
+# for it from the npm registry (Debian builds brotli for Linux only).
+restore_sdk() {
+  "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null
+  "$(dirname "$0")/restore-brotli-source.sh" >/dev/null
+}
 
 missing=()
 for p in "${packages[@]}"; do
