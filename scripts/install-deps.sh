@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   # Windows cross build and its tests under Wine
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool
+  # the stand-in WebView2 loader of the Windows tests is generated from the SDK header
+  python3
   # Linux desktop shell and embedded assets
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri webkit2gtk-driver brotli libbrotli-dev
   # Linux input port

@@ -2,7 +2,8 @@
 # The Windows build and its tests. Cross-compiles the windows preset, then runs, under Wine on a
 # private Xvfb display with a fresh prefix and Wine's virtual desktop, the unit tests built for
 # Windows (ctest, with wine as the emulator) and the end-to-end driver, whose physical input this
-# script plays with xdotool on the driver's request.
+# script plays with xdotool on the driver's request; then the program itself with the stand-in
+# WebView2 loader (tests/win32/program/run.sh).
 #   scripts/test-windows.sh           build and every suite
 #   scripts/test-windows.sh --build   build only
 #   scripts/test-windows.sh --bench   build, then the precise-wait benchmark under Wine
@@ -105,6 +106,11 @@ else
   # A process left behind must not hold the suite up.
   timeout 60 wineserver -w || wineserver -k
 fi
+
+echo "--- the program under the stand-in WebView2 loader"
+mkdir -p "$work/program"
+"$root/tests/win32/program/run.sh" "$build" "$work/program" || failed=1
+timeout 60 wineserver -w || wineserver -k
 
 echo "Windows suite took $((SECONDS - start)) s under Wine"
 exit "$failed"
