@@ -103,7 +103,9 @@ void WebWindow::place_and_show() {
       y = monitor.rcWork.top + (monitor.rcWork.bottom - monitor.rcWork.top - height) / 2;
     }
   }
-  SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame is recomputed: while the window was being created its frame was measured before the
+  // window knew it has none, and a size that does not change would not measure it again.
+  SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 
   if (HICON icon = shell_.icon()) {
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
