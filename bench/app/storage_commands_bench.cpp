@@ -24,9 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qm;
 
-class RootedFiles : public platform::LinuxFilesPort {
+class RootedFiles : public platform::linux_port::LinuxFiles {
  public:
-  RootedFiles(fs::path root, bool flush) : LinuxFilesPort(flush), root_(std::move(root)) {}
+  RootedFiles(fs::path root, bool flush) : LinuxFiles(flush), root_(std::move(root)) {}
   fs::path user_data_root() override { return root_; }
 
  private:
@@ -56,7 +56,7 @@ struct Setup {
   explicit Setup(bool flush)
       : root(base() / ("qm-app-bench-" + std::to_string(std::random_device{}()))),
         files(root, flush),
-        shell(shell::Callbacks{nullptr, app::on_main_window_event, app::invoke_handler},
+        shell(shell::Callbacks{nullptr, core::on_main_window_event, core::invoke_handler},
               platform::Platform{nullptr, nullptr, nullptr, &files}) {
     auto channel = engine::make_input_channel();
     engine::ENGINE.set(std::make_shared<engine::EngineState>(shell.handle(), std::move(channel.tx)));
@@ -78,7 +78,7 @@ struct Setup {
 void BM_SaveMacrosBody(benchmark::State& state) {
   Setup setup(state.range(0) != 0);
   const auto macros = make_macros();
-  for (auto _ : state) app::save_macros(setup.shell.handle(), macros);
+  for (auto _ : state) core::save_macros(setup.shell.handle(), macros);
 }
 BENCHMARK(BM_SaveMacrosBody)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -98,15 +98,15 @@ BENCHMARK(BM_SaveMacrosCall)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Use
 
 void BM_LoadStateBody(benchmark::State& state) {
   Setup setup(true);
-  app::save_macros(setup.shell.handle(), make_macros());
-  app::set_snap_tap(setup.shell.handle(), true);
-  for (auto _ : state) benchmark::DoNotOptimize(app::to_compact_json(app::load_state(setup.shell.handle())));
+  core::save_macros(setup.shell.handle(), make_macros());
+  core::set_snap_tap(setup.shell.handle(), true);
+  for (auto _ : state) benchmark::DoNotOptimize(core::to_compact_json(core::load_state(setup.shell.handle())));
 }
 BENCHMARK(BM_LoadStateBody)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadStateCall(benchmark::State& state) {
   Setup setup(true);
-  app::save_macros(setup.shell.handle(), make_macros());
+  core::save_macros(setup.shell.handle(), make_macros());
   for (auto _ : state) {
     auto answer = setup.shell.call("load_state");
     benchmark::DoNotOptimize(answer);

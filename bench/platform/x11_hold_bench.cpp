@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   qm::test::Recorder recorder(display);
-  auto port = qm::platform::x11::make_x11_input_port(display);
+  auto port = qm::platform::x11::make_x11_input(display);
   if (!port) return 1;
   // The hooks run as in the program, so the port pays for watching what it sends.
   std::thread hooks([&] {

@@ -30,7 +30,7 @@ Summary summarise(std::vector<nanoseconds> errors) {
 }  // namespace
 
 int main() {
-  qm::platform::win32::Win32ClockPort clock;
+  qm::platform::win32::Win32Clock clock;
   clock.request_1ms_timer_resolution();
 
   std::printf("precise_wait, absolute error against the target, microseconds\n");

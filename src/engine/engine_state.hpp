@@ -18,7 +18,7 @@
 namespace qm::engine {
 
 // Marks every synthetic record the program sends, so that the hooks recognise the program's own input.
-inline constexpr std::uint64_t OWN_INPUT_TAG = 0x514D'4143'524F'5331ULL;  // "QMACROS1"
+inline constexpr std::uint64_t kOwnInputTag = 0x514D'4143'524F'5331ULL;  // "QMACROS1"
 
 // One per start of a macro: true while its player should run. Nothing ever stores true into an existing flag.
 using RunFlag = std::shared_ptr<std::atomic<bool>>;

@@ -11,7 +11,7 @@ platform::HookVerdict keyboard_hook_proc(std::int32_t nCode, std::uint64_t wPara
                                          const platform::KeyboardHookRecord& record) {
   if (nCode < 0) return HookVerdict::PassOn;
   // Our own keys are invisible to the engine, End included: a macro may press End without stopping itself.
-  if (record.dwExtraInfo == OWN_INPUT_TAG) return HookVerdict::PassOn;
+  if (record.dwExtraInfo == kOwnInputTag) return HookVerdict::PassOn;
   const auto state = ENGINE.get();
   if (!state) return HookVerdict::PassOn;
 

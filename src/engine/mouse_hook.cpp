@@ -34,7 +34,7 @@ platform::HookVerdict mouse_hook_proc(std::int32_t nCode, std::uint64_t wParam, 
   if (wParam == platform::kWmRButtonDown) state->right_clicks->fetch_add(1);
 
   // Unlike keys, clicks synthesised by any program are left alone.
-  const bool injected = record.dwExtraInfo == OWN_INPUT_TAG || (record.flags & platform::kLlmhfInjected) != 0;
+  const bool injected = record.dwExtraInfo == kOwnInputTag || (record.flags & platform::kLlmhfInjected) != 0;
   if (injected || event.button == 0) return HookVerdict::PassOn;
 
   if (state->capturing.load()) {

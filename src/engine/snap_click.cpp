@@ -10,7 +10,7 @@ std::array<platform::MouseInput, 3> snap_click_records() {
   records[0].dwFlags = platform::kMouseeventfRightUp;
   records[1].dwFlags = platform::kMouseeventfLeftDown;
   records[2].dwFlags = platform::kMouseeventfLeftUp;
-  for (auto& record : records) record.dwExtraInfo = OWN_INPUT_TAG;
+  for (auto& record : records) record.dwExtraInfo = kOwnInputTag;
   return records;
 }
 

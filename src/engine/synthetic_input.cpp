@@ -39,7 +39,7 @@ std::optional<platform::MouseInput> mouse_button_record(std::uint32_t button, Pr
   platform::MouseInput record;
   record.mouseData = row.mouse_data;
   record.dwFlags = press == Press::Down ? row.down : row.up;
-  record.dwExtraInfo = OWN_INPUT_TAG;
+  record.dwExtraInfo = kOwnInputTag;
   return record;
 }
 
@@ -50,7 +50,7 @@ platform::KeyboardInput key_record(std::uint32_t vk, std::uint32_t scan_code, Pr
   record.dwFlags = platform::kKeyeventfScanCode;
   if (press == Press::Up) record.dwFlags |= platform::kKeyeventfKeyUp;
   if (is_extended_key(vk)) record.dwFlags |= platform::kKeyeventfExtendedKey;
-  record.dwExtraInfo = OWN_INPUT_TAG;
+  record.dwExtraInfo = kOwnInputTag;
   return record;
 }
 

@@ -4,11 +4,11 @@
 
 #include "engine/engine_state.hpp"
 
-namespace qm::app {
+namespace qm::core {
 
 shell::WindowOptions hud_window_options() {
   shell::WindowOptions options;
-  options.label = std::string(HUD_LABEL);
+  options.label = std::string(kHudLabel);
   options.page = "index.html";
   options.title = "HUD";
   options.width = 200;
@@ -29,17 +29,17 @@ std::optional<LogicalPosition> hud_position(const shell::MonitorInfo& monitor) {
 std::optional<std::string> toggle_hud(const shell::AppHandle& app, bool show) {
   auto& shell = app.shell();
   if (show) {
-    if (!shell.has_window(HUD_LABEL)) {
+    if (!shell.has_window(kHudLabel)) {
       if (auto failure = shell.build_window(hud_window_options())) return failure;
-      (void)shell.set_ignore_cursor_events(HUD_LABEL, true);
-      if (auto monitor = shell.current_monitor(HUD_LABEL))
-        if (auto position = hud_position(*monitor)) (void)shell.set_position(HUD_LABEL, position->x, position->y);
+      (void)shell.set_ignore_cursor_events(kHudLabel, true);
+      if (auto monitor = shell.current_monitor(kHudLabel))
+        if (auto position = hud_position(*monitor)) (void)shell.set_position(kHudLabel, position->x, position->y);
     }
-  } else if (shell.has_window(HUD_LABEL)) {
-    (void)shell.request_close(HUD_LABEL);
+  } else if (shell.has_window(kHudLabel)) {
+    (void)shell.request_close(kHudLabel);
   }
   if (auto engine = engine::ENGINE.get()) engine->hud_shown.store(show);
   return std::nullopt;
 }
 
-}  // namespace qm::app
+}  // namespace qm::core

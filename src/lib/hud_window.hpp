@@ -7,9 +7,9 @@
 #include "shell/shell.hpp"
 #include "shell/window.hpp"
 
-namespace qm::app {
+namespace qm::core {
 
-inline constexpr std::string_view HUD_LABEL = "hud";
+inline constexpr std::string_view kHudLabel = "hud";
 
 shell::WindowOptions hud_window_options();
 
@@ -27,4 +27,4 @@ std::optional<LogicalPosition> hud_position(const shell::MonitorInfo& monitor);
 // Returns the text of a failed window build; the engine flag then keeps its value.
 std::optional<std::string> toggle_hud(const shell::AppHandle& app, bool show);
 
-}  // namespace qm::app
+}  // namespace qm::core

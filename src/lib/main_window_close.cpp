@@ -5,10 +5,10 @@
 
 #include "engine/engine_operations.hpp"
 
-namespace qm::app {
+namespace qm::core {
 
 void on_main_window_event(shell::AppHandle app, std::string_view label, const shell::WindowEvent& event) {
-  if (event.kind != shell::WindowEventKind::CloseRequested || label != MAIN_LABEL) return;
+  if (event.kind != shell::WindowEventKind::CloseRequested || label != kMainLabel) return;
   if (auto engine = engine::ENGINE.get()) {
     engine::stop_all_running(*engine);
     constexpr auto players_grace = std::chrono::milliseconds(300);
@@ -20,4 +20,4 @@ void on_main_window_event(shell::AppHandle app, std::string_view label, const sh
   app.shell().exit_process(0);
 }
 
-}  // namespace qm::app
+}  // namespace qm::core

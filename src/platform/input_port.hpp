@@ -103,6 +103,11 @@ class InputPort {
   // both hooks when the loop ends. Returns only when the loop ends.
   virtual void run_hooks(KeyboardHookProc keyboard, MouseHookProc mouse) = 0;
 
+  // Ends a running run_hooks from any thread. False when the request could not be made (on Windows:
+  // no loop runs yet, or the quit message could not be posted); the ports that keep the request
+  // end a later run_hooks at once.
+  virtual bool stop_hooks() = 0;
+
   // Each call sends exactly one record; the count the system reports back is not looked at.
   virtual void send_keyboard(const KeyboardInput& input) = 0;
   virtual void send_mouse(const MouseInput& input) = 0;

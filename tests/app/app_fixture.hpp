@@ -23,12 +23,12 @@
 #ifdef _WIN32
 #include "platform/win32/files.hpp"
 namespace qm::testing_support {
-using NativeFilesPort = platform::Win32FilesPort;
+using NativeFilesPort = platform::win32::Win32Files;
 }
 #else
 #include "platform/linux/files.hpp"
 namespace qm::testing_support {
-using NativeFilesPort = platform::LinuxFilesPort;
+using NativeFilesPort = platform::linux_port::LinuxFiles;
 }
 #endif
 
@@ -95,6 +95,7 @@ class SwallowingInput : public platform::InputPort {
     bool operator==(const Request&) const = default;
   };
   void run_hooks(platform::KeyboardHookProc, platform::MouseHookProc) override {}
+  bool stop_hooks() override { return true; }
   void send_keyboard(const platform::KeyboardInput&) override {}
   void send_mouse(const platform::MouseInput&) override {}
   std::uint32_t map_vk_to_scan(std::uint32_t) override { return 0; }
@@ -165,13 +166,13 @@ class AppTest : public ::testing::Test {
   RecordingClock clock;
   SwallowingInput input;
   shell::headless::HeadlessShell shell{
-      shell::Callbacks{nullptr, app::on_main_window_event, app::invoke_handler},
+      shell::Callbacks{nullptr, core::on_main_window_event, core::invoke_handler},
       platform::Platform{&input, &clock, nullptr, &files}};
 
  private:
   std::shared_ptr<engine::EngineState> engine_;
 };
 
-inline const shell::headless::CallAnswer NULL_ANSWER{true, "null"};
+inline const shell::headless::CallAnswer kNullAnswer{true, "null"};
 
 }  // namespace qm::testing_support

@@ -19,10 +19,11 @@ TEST_F(CommandDispatch, OnlyTheExactNameIsACommand) {
     SCOPED_TRACE(name);
     auto answer = shell.call(name);
     EXPECT_FALSE(answer.ok);
-    EXPECT_NE(answer.text.find("\"" + std::string(name) + "\""), std::string::npos) << answer.text;
+    // The wording every shell answers with, the real one included.
+    EXPECT_EQ(answer.text, "command \"" + std::string(name) + "\" not found");
     EXPECT_TRUE(flag->load());
   }
-  EXPECT_EQ(shell.call("stop_all"), NULL_ANSWER);
+  EXPECT_EQ(shell.call("stop_all"), kNullAnswer);
   EXPECT_FALSE(flag->load());
 }
 
@@ -75,12 +76,12 @@ TEST_F(CommandDispatch, RefusedBooleanArgumentsChangeNothing) {
 
 TEST_F(CommandDispatch, ExtraArgumentsAreIgnored) {
   auto& engine = start_engine();
-  EXPECT_EQ(shell.call("toggle_hud", {{"show", true}, {"extra", 5}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("toggle_hud", {{"show", true}, {"extra", 5}}), kNullAnswer);
   EXPECT_TRUE(shell.window("hud"));
   EXPECT_TRUE(engine.hud_shown.load());
-  EXPECT_EQ(shell.call("stop_all", {{"x", 1}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("stop_all", {{"x", 1}}), kNullAnswer);
   // The three commands without arguments do not even look at them.
-  EXPECT_EQ(shell.call("begin_capture", json("not an object")), NULL_ANSWER);
+  EXPECT_EQ(shell.call("begin_capture", json("not an object")), kNullAnswer);
   EXPECT_TRUE(engine.capturing.load());
 }
 
@@ -110,14 +111,14 @@ TEST_F(CommandDispatch, OneBadMacroRefusesTheWholeSave) {
 TEST_F(CommandDispatch, CallsAreNotSerialised) {
   // A save held up on its file does not hold up a later call: the handler returns at once and the
   // later call is answered first.
-  const auto folder = app::resolve_data_folder(files);
+  const auto folder = core::resolve_data_folder(files);
   auto held = files.lock_file(folder / "macros.json");
   auto save = shell.send("save_macros", {{"macros", json::array()}});
   EXPECT_FALSE(save.answered());
-  EXPECT_EQ(shell.call("stop_all"), NULL_ANSWER);
+  EXPECT_EQ(shell.call("stop_all"), kNullAnswer);
   EXPECT_FALSE(save.answered());
   held.unlock();
-  EXPECT_EQ(shell.wait(save), NULL_ANSWER);
+  EXPECT_EQ(shell.wait(save), kNullAnswer);
   EXPECT_EQ(read_bytes(folder / "macros.json"), "[]");
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 class LoadState : public AppTest {};
 
-const char ONE_MACRO[] = R"([{"id":"a","name":"b","mode":"hold","actions":[{"type":"delay","ms":20}]}])";
+const char kOneMacro[] = R"([{"id":"a","name":"b","mode":"hold","actions":[{"type":"delay","ms":20}]}])";
 
 TEST_F(LoadState, FreshUserGetsEmptyStateAndNoFolder) {
   auto& engine = start_engine();
@@ -22,7 +22,7 @@ TEST_F(LoadState, FreshUserGetsEmptyStateAndNoFolder) {
 TEST_F(LoadState, AnswersAndHandsOverWhatIsStored) {
   auto& engine = start_engine();
   make_data_folder();
-  write_bytes(data_folder() / "macros.json", ONE_MACRO);
+  write_bytes(data_folder() / "macros.json", kOneMacro);
   write_bytes(data_folder() / "settings.json", R"({"snapTap":true})");
   EXPECT_EQ(shell.call("load_state"),
             (shell::headless::CallAnswer{
@@ -37,7 +37,7 @@ TEST_F(LoadState, RunningMacrosGoOn) {
   start_engine();
   auto flag = mark_running("a");
   make_data_folder();
-  write_bytes(data_folder() / "macros.json", ONE_MACRO);
+  write_bytes(data_folder() / "macros.json", kOneMacro);
   EXPECT_TRUE(shell.call("load_state").ok);
   EXPECT_TRUE(flag->load());
   EXPECT_EQ(running_count(), 1u);
@@ -55,8 +55,8 @@ TEST_F(LoadState, MacroFileCases) {
       {"blank", " \n\t\r\n", true, 0},
       {"UTF-8 byte-order mark", "\xEF\xBB\xBF[]", true, 0},
       {"UTF-16 byte-order mark", std::string("\xFF\xFE[\0]\0", 6), false, 0},
-      {"text after the array", std::string(ONE_MACRO) + "x", true, 0},
-      {"blanks after the array", std::string(ONE_MACRO) + "  \n\n ", false, 1},
+      {"text after the array", std::string(kOneMacro) + "x", true, 0},
+      {"blanks after the array", std::string(kOneMacro) + "  \n\n ", false, 1},
       {"not an array", "{}", true, 0},
       {"a macro without actions", R"([{"id":"a","name":"b","mode":"hold"}])", true, 0},
       {"empty array", "[]", false, 0},
@@ -66,7 +66,7 @@ TEST_F(LoadState, MacroFileCases) {
     TempFolder folder;
     write_bytes(folder.path() / "macros.json", c.bytes);
     write_bytes(folder.path() / "settings.json", "[true]");
-    auto stored = app::load_from_disk(files, folder.path());
+    auto stored = core::load_from_disk(files, folder.path());
     EXPECT_EQ(stored.macros.size(), c.macros);
     EXPECT_TRUE(stored.settings.snapTap);  // a bad macro file does not touch the settings
     EXPECT_EQ(fs::exists(folder.path() / "macros_corrupt.json"), c.copied);
@@ -90,8 +90,8 @@ TEST_F(LoadState, SettingsFileCases) {
     SCOPED_TRACE(c.bytes ? c.bytes : "(no file)");
     TempFolder folder;
     if (c.bytes) write_bytes(folder.path() / "settings.json", c.bytes);
-    write_bytes(folder.path() / "macros.json", ONE_MACRO);
-    auto stored = app::load_from_disk(files, folder.path());
+    write_bytes(folder.path() / "macros.json", kOneMacro);
+    auto stored = core::load_from_disk(files, folder.path());
     EXPECT_EQ(stored.settings.snapTap, c.snap_tap);
     EXPECT_EQ(stored.macros.size(), 1u);
     EXPECT_FALSE(fs::exists(folder.path() / "settings_corrupt.json"));
@@ -105,7 +105,7 @@ TEST_F(LoadState, EveryLoadRenewsTheCorruptCopyUntilASaveReplacesTheFile) {
   EXPECT_TRUE(shell.call("load_state").ok);
   EXPECT_EQ(read_bytes(data_folder() / "macros_corrupt.json"), "[1,");
 
-  EXPECT_EQ(shell.call("save_macros", {{"macros", nlohmann::json::array()}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("save_macros", {{"macros", nlohmann::json::array()}}), kNullAnswer);
   EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "[]");
   EXPECT_EQ(read_bytes(data_folder() / "macros_corrupt.json"), "[1,");
 }

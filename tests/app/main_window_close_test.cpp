@@ -60,8 +60,8 @@ TEST_F(MainWindowClose, OtherEventsAndOtherWindowsPassUntouched) {
   for (auto kind : {WindowEventKind::Focused, WindowEventKind::Destroyed, WindowEventKind::Moved,
                     WindowEventKind::Resized, WindowEventKind::ScaleFactorChanged, WindowEventKind::DragDrop,
                     WindowEventKind::ThemeChanged})
-    app::on_main_window_event(shell.handle(), "main", shell::WindowEvent{kind, true});
-  app::on_main_window_event(shell.handle(), "Main", shell::WindowEvent{WindowEventKind::CloseRequested});
+    core::on_main_window_event(shell.handle(), "main", shell::WindowEvent{kind, true});
+  core::on_main_window_event(shell.handle(), "Main", shell::WindowEvent{WindowEventKind::CloseRequested});
   shell.close_by_system("hud");
   EXPECT_FALSE(shell.window("hud"));
   EXPECT_TRUE(shell.window("main"));

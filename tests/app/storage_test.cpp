@@ -17,19 +17,19 @@ using nlohmann::json;
 class Storage : public AppTest {};
 
 TEST_F(Storage, DataFolderIsTheRootJoinedWithTheIdentifier) {
-  EXPECT_EQ(app::resolve_data_folder(shell.handle()), data_root / "com.quenloria.macros");
+  EXPECT_EQ(core::resolve_data_folder(shell.handle()), data_root / "com.quenloria.macros");
   RootedFiles rootless{fs::path()};
-  EXPECT_EQ(app::resolve_data_folder(rootless), fs::path());  // files then land in the current folder
+  EXPECT_EQ(core::resolve_data_folder(rootless), fs::path());  // files then land in the current folder
 }
 
 #ifndef _WIN32
 TEST(LinuxDataRoot, FollowsXdgThenHome) {
-  EXPECT_EQ(platform::xdg_data_root("/x/data", "/home/u"), fs::path("/x/data"));
-  EXPECT_EQ(platform::xdg_data_root("relative", "/home/u"), fs::path("/home/u/.local/share"));
-  EXPECT_EQ(platform::xdg_data_root("", "/home/u"), fs::path("/home/u/.local/share"));
-  EXPECT_EQ(platform::xdg_data_root(nullptr, "/home/u"), fs::path("/home/u/.local/share"));
-  EXPECT_EQ(platform::xdg_data_root(nullptr, nullptr), fs::path());
-  EXPECT_EQ(platform::xdg_data_root(nullptr, ""), fs::path());
+  EXPECT_EQ(platform::linux_port::xdg_data_root("/x/data", "/home/u"), fs::path("/x/data"));
+  EXPECT_EQ(platform::linux_port::xdg_data_root("relative", "/home/u"), fs::path("/home/u/.local/share"));
+  EXPECT_EQ(platform::linux_port::xdg_data_root("", "/home/u"), fs::path("/home/u/.local/share"));
+  EXPECT_EQ(platform::linux_port::xdg_data_root(nullptr, "/home/u"), fs::path("/home/u/.local/share"));
+  EXPECT_EQ(platform::linux_port::xdg_data_root(nullptr, nullptr), fs::path());
+  EXPECT_EQ(platform::linux_port::xdg_data_root(nullptr, ""), fs::path());
 }
 #endif
 
@@ -37,7 +37,7 @@ TEST_F(Storage, SaveMacrosStopsReplacesAndWrites) {
   start_engine();
   engine::set_macro_list(*engine::ENGINE.get(), {model::MacroDef{"old", "old", std::nullopt, "hold", {}}});
   auto flag = mark_running("old");
-  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), kNullAnswer);
   EXPECT_FALSE(flag->load());
   EXPECT_EQ(running_count(), 0u);
   EXPECT_TRUE(engine_macros().empty());
@@ -47,9 +47,9 @@ TEST_F(Storage, SaveMacrosStopsReplacesAndWrites) {
   // A macro running when the same list arrives again stops all the same.
   flag = mark_running("a");
   const json one = json::array({{{"id", "a"}, {"name", "b"}, {"mode", "hold"}, {"actions", json::array()}}});
-  EXPECT_EQ(shell.call("save_macros", {{"macros", one}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("save_macros", {{"macros", one}}), kNullAnswer);
   flag = mark_running("a");
-  EXPECT_EQ(shell.call("save_macros", {{"macros", one}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("save_macros", {{"macros", one}}), kNullAnswer);
   EXPECT_FALSE(flag->load());
   EXPECT_EQ(read_bytes(data_folder() / "macros.json"),
             "[\n  {\n    \"id\": \"a\",\n    \"name\": \"b\",\n    \"trigger\": null,\n    \"mode\": \"hold\",\n"
@@ -60,18 +60,18 @@ TEST_F(Storage, SaveMacrosStopsReplacesAndWrites) {
 }
 
 TEST_F(Storage, SaveMacrosWithoutEngineStillWrites) {
-  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), kNullAnswer);
   EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "[]");
 }
 
 TEST_F(Storage, SetSnapTapWritesThreeLines) {
   auto& engine = start_engine();
-  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), kNullAnswer);
   EXPECT_TRUE(engine.snap_tap.load());
   auto stored = read_bytes(data_folder() / "settings.json");
   EXPECT_EQ(stored, "{\n  \"snapTap\": true\n}");
   EXPECT_EQ(stored.size(), 21u);
-  EXPECT_EQ(shell.call("set_snap_tap", {{"on", false}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("set_snap_tap", {{"on", false}}), kNullAnswer);
   EXPECT_FALSE(engine.snap_tap.load());
   EXPECT_EQ(read_bytes(data_folder() / "settings.json").size(), 22u);
   EXPECT_FALSE(fs::exists(data_folder() / "settings.tmp"));
@@ -83,21 +83,21 @@ TEST_F(Storage, FailuresLeaveTheOldFileAndStillAnswerNull) {
   write_bytes(data_folder() / "macros.json", "old");
   // A folder where the temporary file should go: nothing can be written.
   fs::create_directories(data_folder() / "macros.tmp");
-  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), kNullAnswer);
   EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
   EXPECT_TRUE(fs::is_directory(data_folder() / "macros.tmp"));
 
   // A target that cannot be replaced: the temporary file keeps the new text.
   fs::create_directories(data_folder() / "settings.json" / "inside");
-  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), kNullAnswer);
   EXPECT_TRUE(fs::is_directory(data_folder() / "settings.json"));
   EXPECT_EQ(read_bytes(data_folder() / "settings.tmp"), "{\n  \"snapTap\": true\n}");
 }
 
 TEST_F(Storage, DataFolderThatCannotBeCreatedWritesNothing) {
   write_bytes(data_root, "a file where the folder's parent should be");
-  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), NULL_ANSWER);
-  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), NULL_ANSWER);
+  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), kNullAnswer);
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), kNullAnswer);
   EXPECT_TRUE(fs::is_regular_file(data_root));
 }
 
@@ -115,7 +115,7 @@ TEST_F(Storage, OverlappingSavesLeaveOneWholeFileThatMatchesTheEngine) {
   std::vector<std::thread> writers;
   for (const auto& list : lists)
     writers.emplace_back([&, list] {
-      for (int round = 0; round < 5; ++round) app::save_macros(shell.handle(), list);
+      for (int round = 0; round < 5; ++round) core::save_macros(shell.handle(), list);
     });
   for (auto& writer : writers) writer.join();
 
@@ -129,7 +129,7 @@ TEST_F(Storage, OverlappingSavesLeaveOneWholeFileThatMatchesTheEngine) {
 TEST_F(Storage, StoreJsonFileReplacesTheTargetWhole) {
   make_data_folder();
   write_bytes(data_folder() / "x.json", std::string(10000, 'o'));
-  app::store_json_file(files, data_folder(), "x", "new");
+  core::store_json_file(files, data_folder(), "x", "new");
   EXPECT_EQ(read_bytes(data_folder() / "x.json"), "new");
   EXPECT_FALSE(fs::exists(data_folder() / "x.tmp"));
 }
@@ -161,7 +161,7 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
   for (const auto& c : cases) {
     std::string hex;
     for (unsigned char byte : c.bytes) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
-    EXPECT_EQ(app::is_valid_utf8(c.bytes), c.valid) << hex;
+    EXPECT_EQ(core::is_valid_utf8(c.bytes), c.valid) << hex;
   }
 }
 

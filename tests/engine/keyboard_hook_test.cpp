@@ -75,7 +75,7 @@ TEST_F(KeyboardHookTest, OwnInputPassesWithoutAnyEffectEvenEndAndWhileCapturing)
   state->capturing = true;
   for (const std::uint32_t vk : {kA, engine::kVkEnd, engine::kVkEscape}) {
     for (const std::uint64_t message : {kWmKeyDown, kWmKeyUp}) {
-      EXPECT_EQ(key(message, vk, engine::OWN_INPUT_TAG), HookVerdict::PassOn);
+      EXPECT_EQ(key(message, vk, engine::kOwnInputTag), HookVerdict::PassOn);
     }
   }
   EXPECT_TRUE(flag->load());
@@ -87,7 +87,7 @@ TEST_F(KeyboardHookTest, OwnInputPassesWithoutAnyEffectEvenEndAndWhileCapturing)
 
   // Keys injected by other programs carry another value and count as physical.
   state->capturing = false;
-  EXPECT_EQ(key(kWmKeyDown, kA, engine::OWN_INPUT_TAG + 1), HookVerdict::PassOn);
+  EXPECT_EQ(key(kWmKeyDown, kA, engine::kOwnInputTag + 1), HookVerdict::PassOn);
   EXPECT_EQ(drain(), (std::vector<InputEvent>{{InputEvent::KeyDown, kA}}));
 }
 

@@ -62,7 +62,7 @@ TEST_F(MouseHookTest, ButtonsGoToTheDispatcherAndPassOn) {
 
 TEST_F(MouseHookTest, InjectedClicksAreCountedButOtherwiseLeftAlone) {
   state->capturing = true;
-  for (const auto& [flags, extra] : {std::pair<std::uint32_t, std::uint64_t>{kLlmhfInjected, 0}, {0, engine::OWN_INPUT_TAG}}) {
+  for (const auto& [flags, extra] : {std::pair<std::uint32_t, std::uint64_t>{kLlmhfInjected, 0}, {0, engine::kOwnInputTag}}) {
     EXPECT_EQ(mouse(kWmLButtonDown, 0, flags, extra), HookVerdict::PassOn);
     EXPECT_EQ(mouse(kWmRButtonDown, 0, flags, extra), HookVerdict::PassOn);
     EXPECT_EQ(mouse(kWmRButtonUp, 0, flags, extra), HookVerdict::PassOn);
@@ -189,7 +189,7 @@ TEST_F(SnapOnDesktopTest, ApplicationsSeeRightUpLeftDownAndLeftUp25msLater) {
   };
   std::vector<Seen> seen;
   for (const auto& input : desktop.received()) {
-    seen.push_back({input.message, input.mouse.dwExtraInfo == engine::OWN_INPUT_TAG && (input.mouse.flags & kLlmhfInjected)});
+    seen.push_back({input.message, input.mouse.dwExtraInfo == engine::kOwnInputTag && (input.mouse.flags & kLlmhfInjected)});
   }
   const std::vector<Seen> expected = {
       {kWmRButtonDown, false}, {kWmRButtonUp, true}, {kWmLButtonDown, true}, {kWmLButtonUp, true}, {kWmLButtonUp, false},

@@ -162,7 +162,7 @@ TEST(SyntheticInput, KeysGoByScanCodeWithTheExtendedFlagForExactlyFourteenKeys) 
     EXPECT_EQ(record.wScan, c.scan) << c.vk;
     EXPECT_EQ(record.dwFlags, c.flags) << c.vk;
     EXPECT_EQ(record.time, 0u);
-    EXPECT_EQ(record.dwExtraInfo, engine::OWN_INPUT_TAG);
+    EXPECT_EQ(record.dwExtraInfo, engine::kOwnInputTag);
   }
 }
 
@@ -179,7 +179,7 @@ TEST(SyntheticInput, TheMouseButtonTable) {
       EXPECT_EQ(record->mouseData, row.data);
       EXPECT_EQ(record->dx, 0);
       EXPECT_EQ(record->dy, 0);
-      EXPECT_EQ(record->dwExtraInfo, engine::OWN_INPUT_TAG);
+      EXPECT_EQ(record->dwExtraInfo, engine::kOwnInputTag);
     }
   }
   for (const std::uint32_t button : {0u, 6u, 0xFFFFFFFFu}) EXPECT_FALSE(engine::mouse_button_record(button, Press::Down));
@@ -213,7 +213,7 @@ TEST_F(PlayerOnDesktopTest, EndSentByAMacroStopsNothing) {
   const auto received = machine.desktop.received();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0].key.vkCode, engine::kVkEnd);
-  EXPECT_EQ(received[0].key.dwExtraInfo, engine::OWN_INPUT_TAG);
+  EXPECT_EQ(received[0].key.dwExtraInfo, engine::kOwnInputTag);
   EXPECT_EQ(received[0].key.flags & platform::kLlkhfExtended, platform::kLlkhfExtended);
   EXPECT_EQ(received[1].message, platform::kWmKeyUp);
   EXPECT_TRUE(drain().empty());

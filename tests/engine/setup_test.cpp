@@ -123,7 +123,7 @@ TEST_F(StartedEngineTest, ATriggerPressPlaysTheMacroUntilEndStopsIt) {
   ASSERT_TRUE(machine.desktop.wait_idle());
   std::size_t own = 0, user = 0;
   for (const auto& input : machine.desktop.received()) {
-    (input.key.dwExtraInfo == engine::OWN_INPUT_TAG ? own : user)++;
+    (input.key.dwExtraInfo == engine::kOwnInputTag ? own : user)++;
   }
   EXPECT_EQ(own, machine.desktop.sent().size());
   EXPECT_EQ(user, 2u);

@@ -32,7 +32,7 @@ class RealClock final : public platform::ClockPort {
 // once and outlives every test.
 struct Desktop {
   explicit Desktop(const char* display)
-      : port(platform::x11::make_x11_input_port(display)), recorder(display), physical(display) {
+      : port(platform::x11::make_x11_input(display)), recorder(display), physical(display) {
     if (!port) throw std::runtime_error("no input port");
     machine.input = port.get();
     machine.clock = &clock;
@@ -41,7 +41,7 @@ struct Desktop {
     engine::setup_app(shell::AppHandle(&shell, machine));
     while (!port->hooks_listening()) std::this_thread::sleep_for(1ms);
   }
-  std::unique_ptr<platform::x11::X11InputPort> port;
+  std::unique_ptr<platform::x11::X11Input> port;
   Recorder recorder;
   Physical physical;
   RealClock clock;

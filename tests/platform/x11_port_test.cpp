@@ -112,7 +112,7 @@ class X11Port : public testing::Test {
     if (!display_) GTEST_SKIP() << "no test display (QM_X11_TEST_DISPLAY); scripts/test-x11.sh provides one";
     recorder_ = std::make_unique<test::Recorder>(display_);
     physical_ = std::make_unique<test::Physical>(display_);
-    port_ = make_x11_input_port(display_);
+    port_ = make_x11_input(display_);
     ASSERT_TRUE(port_);
     hooks_.port = port_.get();
     g_hooks = &hooks_;
@@ -144,7 +144,7 @@ class X11Port : public testing::Test {
   const char* display_ = nullptr;
   std::unique_ptr<test::Recorder> recorder_;
   std::unique_ptr<test::Physical> physical_;
-  std::unique_ptr<X11InputPort> port_;
+  std::unique_ptr<X11Input> port_;
   Hooks hooks_;
   std::thread hook_thread_;
 };
@@ -264,7 +264,7 @@ TEST(X11SyntheticRepeat, IsTurnedBackOnWhenThePortGoesAndAtExit) {
   if (!name) GTEST_SKIP() << "no test display";
   ASSERT_TRUE(synthetic_keyboard_repeats(name));
   {
-    auto port = make_x11_input_port(name);
+    auto port = make_x11_input(name);
     ASSERT_TRUE(port);
     EXPECT_FALSE(synthetic_keyboard_repeats(name));
   }
@@ -273,7 +273,7 @@ TEST(X11SyntheticRepeat, IsTurnedBackOnWhenThePortGoesAndAtExit) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto* leaked = make_x11_input_port(name).release();
+    auto* leaked = make_x11_input(name).release();
     std::exit(leaked && !synthetic_keyboard_repeats(name) ? 0 : 1);
   }
   int status = 0;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using qm::platform::linux_port::SingleInstanceSocket;
+using qm::platform::linux_port::LinuxSingleInstance;
 
 namespace {
 // A name of this test run alone, so that a running program or a parallel run is not disturbed.
@@ -19,7 +19,7 @@ std::u16string unique_name(const char* what) {
 }  // namespace
 
 TEST(SingleInstance, TheSecondHolderOfANameIsRefusedOtherNamesAreNot) {
-  SingleInstanceSocket first, second;
+  LinuxSingleInstance first, second;
   EXPECT_TRUE(first.acquire(unique_name("a")));
   EXPECT_FALSE(second.acquire(unique_name("a")));
   EXPECT_TRUE(second.acquire(unique_name("b")));
@@ -34,7 +34,7 @@ TEST(SingleInstance, TheNameIsReleasedWhenItsProcessEndsHoweverItEnds) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    SingleInstanceSocket held;
+    LinuxSingleInstance held;
     const char ok = held.acquire(name) ? '1' : '0';
     (void)!write(ready[1], &ok, 1);
     pause();  // ended by a signal below: no clean-up of any kind runs
@@ -43,7 +43,7 @@ TEST(SingleInstance, TheNameIsReleasedWhenItsProcessEndsHoweverItEnds) {
   char ok = 0;
   ASSERT_EQ(read(ready[0], &ok, 1), 1);
   ASSERT_EQ(ok, '1');
-  SingleInstanceSocket later;
+  LinuxSingleInstance later;
   EXPECT_FALSE(later.acquire(name));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
@@ -53,7 +53,7 @@ TEST(SingleInstance, TheNameIsReleasedWhenItsProcessEndsHoweverItEnds) {
 }
 
 TEST(SingleInstance, NamesThatCannotBeBoundAreRefused) {
-  SingleInstanceSocket s;
+  LinuxSingleInstance s;
   EXPECT_FALSE(s.acquire(u""));
   EXPECT_FALSE(s.acquire(std::u16string(200, u'x')));
   EXPECT_FALSE(s.acquire(std::u16string(u"bad\xD800")));
@@ -62,14 +62,14 @@ TEST(SingleInstance, NamesThatCannotBeBoundAreRefused) {
 
 TEST(SingleInstance, OneLockPerUserAndDesktopSession) {
   const auto name = unique_name("scoped");
-  SingleInstanceSocket first_display("1000/:1"), same_display("1000/:1"), other_display("1000/:2"),
+  LinuxSingleInstance first_display("1000/:1"), same_display("1000/:1"), other_display("1000/:2"),
       other_user("1001/:1");
   EXPECT_TRUE(first_display.acquire(name));
   EXPECT_FALSE(same_display.acquire(name));
   EXPECT_TRUE(other_display.acquire(name));
   EXPECT_TRUE(other_user.acquire(name));
   // A display name too long for the address still yields a lock of its own.
-  SingleInstanceSocket long_a(std::string(150, 'a')), long_a_again(std::string(150, 'a')),
+  LinuxSingleInstance long_a(std::string(150, 'a')), long_a_again(std::string(150, 'a')),
       long_b(std::string(150, 'b'));
   EXPECT_TRUE(long_a.acquire(name));
   EXPECT_FALSE(long_a_again.acquire(name));
@@ -80,6 +80,6 @@ TEST(SingleInstance, TheSessionScopeNamesTheUserAndTheDisplay) {
   const char* saved = std::getenv("DISPLAY");
   const std::string keep = saved ? saved : "";
   setenv("DISPLAY", ":7", 1);
-  EXPECT_EQ(SingleInstanceSocket::session_scope(), std::to_string(getuid()) + "/:7");
+  EXPECT_EQ(LinuxSingleInstance::session_scope(), std::to_string(getuid()) + "/:7");
   if (saved) setenv("DISPLAY", keep.c_str(), 1); else unsetenv("DISPLAY");
 }

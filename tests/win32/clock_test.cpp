@@ -8,7 +8,7 @@ namespace qm::platform::win32 {
 namespace {
 
 TEST(Win32Clock, NowNeverGoesBack) {
-  Win32ClockPort clock;
+  Win32Clock clock;
   auto previous = clock.now();
   for (int i = 0; i < 100'000; ++i) {
     const auto current = clock.now();
@@ -18,7 +18,7 @@ TEST(Win32Clock, NowNeverGoesBack) {
 }
 
 TEST(Win32Clock, SleepLastsAtLeastTheAskedTimeRoundedUpToWholeMilliseconds) {
-  Win32ClockPort clock;
+  Win32Clock clock;
   clock.request_1ms_timer_resolution();  // failures are ignored, also under Wine
   for (std::chrono::nanoseconds asked : {std::chrono::nanoseconds(1ns), std::chrono::nanoseconds(1ms),
                                          std::chrono::nanoseconds(1500us), std::chrono::nanoseconds(5ms)}) {
@@ -32,7 +32,7 @@ TEST(Win32Clock, SleepLastsAtLeastTheAskedTimeRoundedUpToWholeMilliseconds) {
 }
 
 TEST(Win32Clock, SpinHintAndZeroSleepReturn) {
-  Win32ClockPort clock;
+  Win32Clock clock;
   clock.spin_hint();
   clock.sleep_for(0ns);
   clock.sleep_for(-5ms);

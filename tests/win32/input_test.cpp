@@ -127,7 +127,7 @@ class Win32Hooks : public ::testing::Test {
     port_.send_keyboard(input);
   }
 
-  Win32InputPort port_;
+  Win32Input port_;
   std::thread hook_thread_;
 };
 
@@ -209,7 +209,7 @@ TEST_F(Win32Hooks, MouseRecordsCarryButtonAndTagAndASwallowedOneReachesNoWindow)
 }
 
 TEST(Win32Input, MapsVirtualKeysToScanCodes) {
-  Win32InputPort port;
+  Win32Input port;
   // The E0 prefix of extended keys is never part of the answer; the sender flags those keys itself.
   const std::pair<std::uint32_t, std::uint32_t> cases[] = {
       {'A', 0x1E}, {VK_ESCAPE, 0x01}, {VK_F6, 0x40}, {VK_RCONTROL, 0x1D}, {VK_RIGHT, 0x4D}, {VK_END, 0x4F}};
@@ -217,7 +217,7 @@ TEST(Win32Input, MapsVirtualKeysToScanCodes) {
 }
 
 TEST(Win32Input, StopWithoutARunningLoopIsRefused) {
-  Win32InputPort port;
+  Win32Input port;
   EXPECT_FALSE(port.stop_hooks());
 }
 

@@ -17,7 +17,7 @@ std::u16string unique_name(const char* what) {
 }
 
 TEST(Win32SingleInstance, FirstAcquireWinsAndEveryLaterOneLoses) {
-  Win32SingleInstancePort port;
+  Win32SingleInstance port;
   std::u16string name = unique_name("a");
   name.push_back(u'\0');
   EXPECT_TRUE(port.acquire(name));
@@ -27,7 +27,7 @@ TEST(Win32SingleInstance, FirstAcquireWinsAndEveryLaterOneLoses) {
 }
 
 TEST(Win32SingleInstance, TheMutexStaysOwnedByTheAcquiringThread) {
-  Win32SingleInstancePort port;
+  Win32SingleInstance port;
   const std::u16string name = unique_name("b");
   ASSERT_TRUE(port.acquire(name));
   // Another handle to it, waited on from another thread, must not get it: the owner never releases.

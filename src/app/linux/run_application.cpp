@@ -19,22 +19,22 @@ void run_application(const EntryOptions& given) {
   // The ports live as long as the process: this frame never returns and the process ends without
   // unwinding it, so no port is torn down under a thread that still uses it.
   platform::linux_port::LinuxClock clock;
-  platform::LinuxFilesPort files;
-  platform::linux_port::SingleInstanceSocket single_instance{platform::linux_port::SingleInstanceSocket::session_scope()};
-  platform::linux_port::NullInputPort no_input;
-  std::unique_ptr<platform::x11::X11InputPort> x11;
+  platform::linux_port::LinuxFiles files;
+  platform::linux_port::LinuxSingleInstance single_instance{platform::linux_port::LinuxSingleInstance::session_scope()};
+  platform::linux_port::NullInput no_input;
+  std::unique_ptr<platform::x11::X11Input> x11;
 
   shell::Callbacks callbacks;
   callbacks.setup = engine::setup_app;
-  callbacks.window_event = on_main_window_event;
-  callbacks.invoke = invoke_handler;
+  callbacks.window_event = core::on_main_window_event;
+  callbacks.invoke = core::invoke_handler;
 
   EntryOptions options = given;
   // The input port shares the X display with the shell, and its error handler must stand in front
   // of the toolkit's, so it starts only once the shell has opened the display. Without X11 input
   // (no display extensions) the program runs but watches and sends nothing.
   options.on_display_open = [&x11](platform::Platform& ports) {
-    x11 = platform::x11::make_x11_input_port();
+    x11 = platform::x11::make_x11_input();
     if (x11) ports.input = x11.get();
   };
 

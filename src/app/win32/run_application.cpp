@@ -17,12 +17,12 @@ void run_application() {
   // The ports live as long as the process: this frame never returns and the process ends without
   // unwinding it, so no port is torn down under a thread that still uses it.
   static platform::win32::Win32Ports ports;
-  static platform::Win32FilesPort files;
+  static platform::win32::Win32Files files;
 
   shell::Callbacks callbacks;
   callbacks.setup = engine::setup_app;
-  callbacks.window_event = on_main_window_event;
-  callbacks.invoke = invoke_handler;
+  callbacks.window_event = core::on_main_window_event;
+  callbacks.invoke = core::invoke_handler;
 
   shell::AssetTable assets = config::embedded_page_assets();
   shell::PackagedConfig config = build_on_config_thread([&assets] { return config::build_generated_context(assets); });

@@ -2,7 +2,7 @@
 
 #include "engine/engine_operations.hpp"
 
-namespace qm::app {
+namespace qm::core {
 
 void stop_all() {
   if (auto engine = engine::ENGINE.get()) engine::stop_all_running(*engine);
@@ -16,4 +16,4 @@ void cancel_capture() {
   if (auto engine = engine::ENGINE.get()) engine::cancel_bind_capture(*engine);
 }
 
-}  // namespace qm::app
+}  // namespace qm::core

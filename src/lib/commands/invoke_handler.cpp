@@ -11,12 +11,12 @@
 #include "model/macro_json.hpp"
 #include "shell/command_arguments.hpp"
 
-namespace qm::app {
+namespace qm::core {
 namespace {
 
 using shell::CommandCall;
 
-constexpr std::string_view NULL_ANSWER = "null";
+constexpr std::string_view kNullAnswer = "null";
 
 shell::ArgumentRead<model::MacroList> read_macro_list(const nlohmann::json& value) {
   auto decoded = model::decode_macro_list(value);
@@ -31,27 +31,27 @@ void run_save_macros(const CommandCall& call) {
   auto macros = shell::read_argument<model::MacroList>(call, "macros", read_macro_list);
   if (auto* refusal = std::get_if<std::string>(&macros)) return call.responder.reject(*refusal);
   save_macros(call.app, std::get<model::MacroList>(macros));
-  call.responder.resolve(std::string(NULL_ANSWER));
+  call.responder.resolve(std::string(kNullAnswer));
 }
 
 void run_set_snap_tap(const CommandCall& call) {
   auto on = shell::read_argument<bool>(call, "on", shell::read_bool);
   if (auto* refusal = std::get_if<std::string>(&on)) return call.responder.reject(*refusal);
   set_snap_tap(call.app, std::get<bool>(on));
-  call.responder.resolve(std::string(NULL_ANSWER));
+  call.responder.resolve(std::string(kNullAnswer));
 }
 
 void run_toggle_hud(const CommandCall& call) {
   auto show = shell::read_argument<bool>(call, "show", shell::read_bool);
   if (auto* refusal = std::get_if<std::string>(&show)) return call.responder.reject(*refusal);
   if (auto failure = toggle_hud(call.app, std::get<bool>(show))) return call.responder.reject(*failure);
-  call.responder.resolve(std::string(NULL_ANSWER));
+  call.responder.resolve(std::string(kNullAnswer));
 }
 
 template <void (*Body)()>
 void run_without_arguments(const CommandCall& call) {
   Body();
-  call.responder.resolve(std::string(NULL_ANSWER));
+  call.responder.resolve(std::string(kNullAnswer));
 }
 
 struct Command {
@@ -89,4 +89,4 @@ bool invoke_handler(CommandCall& call) {
   return true;
 }
 
-}  // namespace qm::app
+}  // namespace qm::core

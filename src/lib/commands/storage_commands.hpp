@@ -5,7 +5,7 @@
 #include "model/macro_model.hpp"
 #include "shell/shell.hpp"
 
-namespace qm::app {
+namespace qm::core {
 
 // The answer of "load_state": "macros", then "settings".
 struct LoadStateAnswer {
@@ -21,4 +21,4 @@ void set_snap_tap(const shell::AppHandle& app, bool on);
 // Reads both files, hands the engine the list and the snap-mouse flag, and answers them.
 LoadStateAnswer load_state(const shell::AppHandle& app);
 
-}  // namespace qm::app
+}  // namespace qm::core

@@ -2,7 +2,7 @@
 
 #include "config/app_identity.hpp"
 
-namespace qm::app {
+namespace qm::core {
 
 std::filesystem::path resolve_data_folder(platform::FilesPort& files) {
   auto root = files.user_data_root();
@@ -14,4 +14,4 @@ std::filesystem::path resolve_data_folder(const shell::AppHandle& app) {
   return resolve_data_folder(*app.platform().files);
 }
 
-}  // namespace qm::app
+}  // namespace qm::core

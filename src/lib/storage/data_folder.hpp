@@ -6,17 +6,17 @@
 #include "platform/files_port.hpp"
 #include "shell/shell.hpp"
 
-namespace qm::app {
+namespace qm::core {
 
-inline constexpr std::string_view MACROS_BASE_NAME = "macros";
-inline constexpr std::string_view SETTINGS_BASE_NAME = "settings";
-inline constexpr std::string_view MACROS_FILE = "macros.json";
-inline constexpr std::string_view SETTINGS_FILE = "settings.json";
-inline constexpr std::string_view MACROS_CORRUPT_FILE = "macros_corrupt.json";
+inline constexpr std::string_view kMacrosBaseName = "macros";
+inline constexpr std::string_view kSettingsBaseName = "settings";
+inline constexpr std::string_view kMacrosFile = "macros.json";
+inline constexpr std::string_view kSettingsFile = "settings.json";
+inline constexpr std::string_view kMacrosCorruptFile = "macros_corrupt.json";
 
 // Asked anew on every call. The empty path when the system gives no data folder: the files are then
 // named relative to the process's current folder.
 std::filesystem::path resolve_data_folder(platform::FilesPort& files);
 std::filesystem::path resolve_data_folder(const shell::AppHandle& app);
 
-}  // namespace qm::app
+}  // namespace qm::core

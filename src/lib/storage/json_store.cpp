@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace qm::app {
+namespace qm::core {
 
 void store_json_file(platform::FilesPort& files, const std::filesystem::path& folder, std::string_view base_name,
                      std::string_view text) {
@@ -12,4 +12,4 @@ void store_json_file(platform::FilesPort& files, const std::filesystem::path& fo
   (void)files.replace_file(temporary, target);
 }
 
-}  // namespace qm::app
+}  // namespace qm::core

@@ -6,11 +6,11 @@
 
 #include "platform/files_port.hpp"
 
-namespace qm::app {
+namespace qm::core {
 
 // Stores `text` as <folder>/<base_name>.json through <folder>/<base_name>.tmp. Failures are dropped:
 // the target then keeps its old content. The caller holds files.lock_file() of the target.
 void store_json_file(platform::FilesPort& files, const std::filesystem::path& folder, std::string_view base_name,
                      std::string_view text);
 
-}  // namespace qm::app
+}  // namespace qm::core

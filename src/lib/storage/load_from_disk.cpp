@@ -4,7 +4,7 @@
 #include "lib/storage/data_folder.hpp"
 #include "lib/storage/utf8.hpp"
 
-namespace qm::app {
+namespace qm::core {
 namespace {
 
 // The file's text, or nothing when it cannot be read or is not UTF-8.
@@ -19,20 +19,20 @@ std::optional<std::string> read_utf8(platform::FilesPort& files, const std::file
 StoredState load_from_disk(platform::FilesPort& files, const std::filesystem::path& folder) {
   StoredState stored;
 
-  const auto macros_file = folder / MACROS_FILE;
+  const auto macros_file = folder / kMacrosFile;
   if (auto text = read_utf8(files, macros_file)) {
     auto decoded = model::decode_macro_list(std::string_view(*text));
     if (decoded.ok())
       stored.macros = std::move(decoded.value());
     else
-      (void)files.copy_file(macros_file, folder / MACROS_CORRUPT_FILE);
+      (void)files.copy_file(macros_file, folder / kMacrosCorruptFile);
   }
 
-  if (auto text = read_utf8(files, folder / SETTINGS_FILE)) {
+  if (auto text = read_utf8(files, folder / kSettingsFile)) {
     auto decoded = model::decode_settings(std::string_view(*text));
     if (decoded.ok()) stored.settings = decoded.value();
   }
   return stored;
 }
 
-}  // namespace qm::app
+}  // namespace qm::core

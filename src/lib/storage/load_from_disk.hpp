@@ -6,7 +6,7 @@
 #include "model/macro_model.hpp"
 #include "platform/files_port.hpp"
 
-namespace qm::app {
+namespace qm::core {
 
 struct StoredState {
   model::MacroList macros;
@@ -17,4 +17,4 @@ struct StoredState {
 // file between its reading and its corrupt copy.
 StoredState load_from_disk(platform::FilesPort& files, const std::filesystem::path& folder);
 
-}  // namespace qm::app
+}  // namespace qm::core

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace qm::app {
+namespace qm::core {
 
 bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -47,4 +47,4 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-}  // namespace qm::app
+}  // namespace qm::core

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qm::platform {
+namespace qm::platform::linux_port {
 namespace {
 
 // An empty path is the current folder, as a bare file name would be.
@@ -43,11 +43,11 @@ std::filesystem::path xdg_data_root(const char* xdg_data_home, const char* home)
   return {};
 }
 
-std::filesystem::path LinuxFilesPort::user_data_root() {
+std::filesystem::path LinuxFiles::user_data_root() {
   return xdg_data_root(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
-bool LinuxFilesPort::create_folders(const std::filesystem::path& folder) {
+bool LinuxFiles::create_folders(const std::filesystem::path& folder) {
   if (folder.empty()) return true;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -55,7 +55,7 @@ bool LinuxFilesPort::create_folders(const std::filesystem::path& folder) {
   return std::filesystem::is_directory(folder, error);
 }
 
-bool LinuxFilesPort::write_file_flushed(const std::filesystem::path& file, std::string_view text) {
+bool LinuxFiles::write_file_flushed(const std::filesystem::path& file, std::string_view text) {
   std::string keep;
   const int fd = ::open(os_path(file, keep), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -66,12 +66,12 @@ bool LinuxFilesPort::write_file_flushed(const std::filesystem::path& file, std::
   return close_checked(fd) && ok;
 }
 
-bool LinuxFilesPort::replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool LinuxFiles::replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::string keep_from, keep_to;
   return ::rename(os_path(from, keep_from), os_path(to, keep_to)) == 0;
 }
 
-bool LinuxFilesPort::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool LinuxFiles::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   auto source = read_file(from);
   if (!source) return false;
   std::string keep;
@@ -81,7 +81,7 @@ bool LinuxFilesPort::copy_file(const std::filesystem::path& from, const std::fil
   return close_checked(fd) && ok;
 }
 
-std::optional<std::string> LinuxFilesPort::read_file(const std::filesystem::path& file) {
+std::optional<std::string> LinuxFiles::read_file(const std::filesystem::path& file) {
   std::string keep;
   const int fd = ::open(os_path(file, keep), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -103,4 +103,4 @@ std::optional<std::string> LinuxFilesPort::read_file(const std::filesystem::path
   return content;
 }
 
-}  // namespace qm::platform
+}  // namespace qm::platform::linux_port

@@ -7,16 +7,16 @@
 
 #include "platform/files_port.hpp"
 
-namespace qm::platform {
+namespace qm::platform::linux_port {
 
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; empty when neither is usable.
 // Either argument may be null (the variable is not set).
 std::filesystem::path xdg_data_root(const char* xdg_data_home, const char* home);
 
-class LinuxFilesPort : public FilesPort {
+class LinuxFiles : public FilesPort {
  public:
   // `flush` false leaves out the fsync, for measuring what the flush costs.
-  explicit LinuxFilesPort(bool flush = true) : flush_(flush) {}
+  explicit LinuxFiles(bool flush = true) : flush_(flush) {}
 
   std::filesystem::path user_data_root() override;
   bool create_folders(const std::filesystem::path& folder) override;
@@ -29,4 +29,4 @@ class LinuxFilesPort : public FilesPort {
   bool flush_;
 };
 
-}  // namespace qm::platform
+}  // namespace qm::platform::linux_port

@@ -1,16 +1,20 @@
 #include "platform/linux/null_input.hpp"
 
-#include <condition_variable>
-#include <mutex>
-
 namespace qm::platform::linux_port {
 
-void NullInputPort::run_hooks(KeyboardHookProc, MouseHookProc) {
+void NullInput::run_hooks(KeyboardHookProc, MouseHookProc) {
   // A hook thread's loop runs for the life of the process; this one only waits.
-  std::mutex lock;
-  std::condition_variable never;
-  std::unique_lock hold(lock);
-  never.wait(hold, [] { return false; });
+  std::unique_lock hold(mutex_);
+  stopped_.wait(hold, [this] { return stop_; });
+}
+
+bool NullInput::stop_hooks() {
+  {
+    std::lock_guard hold(mutex_);
+    stop_ = true;
+  }
+  stopped_.notify_all();
+  return true;
 }
 
 }  // namespace qm::platform::linux_port

@@ -44,13 +44,13 @@ bool to_utf8(std::u16string_view name, std::string& out) {
 
 }  // namespace
 
-std::string SingleInstanceSocket::session_scope() {
+std::string LinuxSingleInstance::session_scope() {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') display = std::getenv("WAYLAND_DISPLAY");
   return std::to_string(getuid()) + "/" + (display != nullptr ? display : "");
 }
 
-bool SingleInstanceSocket::acquire(std::u16string_view name) {
+bool LinuxSingleInstance::acquire(std::u16string_view name) {
   while (!name.empty() && name.back() == u'\0') name.remove_suffix(1);
   std::string utf8;
   if (name.empty() || !to_utf8(name, utf8)) return false;

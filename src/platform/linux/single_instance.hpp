@@ -10,9 +10,9 @@
 
 namespace qm::platform::linux_port {
 
-class SingleInstanceSocket final : public SingleInstancePort {
+class LinuxSingleInstance final : public SingleInstancePort {
  public:
-  explicit SingleInstanceSocket(std::string scope = {}) : scope_(std::move(scope)) {}
+  explicit LinuxSingleInstance(std::string scope = {}) : scope_(std::move(scope)) {}
   bool acquire(std::u16string_view name) override;
 
   // The calling user's id and the desktop session's display ($DISPLAY, else $WAYLAND_DISPLAY).

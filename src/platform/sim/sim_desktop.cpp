@@ -177,10 +177,11 @@ void SimDesktop::mouse(std::uint32_t message, std::uint32_t mouse_data, std::uin
   deliver(event);
 }
 
-void SimDesktop::stop_hooks() {
+bool SimDesktop::stop_hooks() {
   std::lock_guard lock(mutex_);
   stop_ = true;
   changed_.notify_all();
+  return true;
 }
 
 template <typename Pred>

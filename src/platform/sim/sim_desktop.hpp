@@ -54,7 +54,7 @@ class SimDesktop final : public InputPort {
   void mouse(std::uint32_t message, std::uint32_t mouse_data = 0, std::uint32_t flags = 0, std::uint64_t extra_info = 0);
 
   // Ends the hook loop, as a quit message to the hook thread would.
-  void stop_hooks();
+  bool stop_hooks() override;
   bool wait_hooks_installed(Timeout timeout = kWait);
   // True once run_hooks has returned; it touches nothing of the desktop afterwards.
   bool wait_hooks_removed(Timeout timeout = kWait);

@@ -9,20 +9,20 @@
 
 namespace qm::platform::win32 {
 
-Win32ClockPort::Win32ClockPort() {
+Win32Clock::Win32Clock() {
   LARGE_INTEGER frequency{};
   // Never fails on Windows XP and later; the guard keeps a broken answer from dividing by zero.
   if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0)
     frequency_ = static_cast<std::uint64_t>(frequency.QuadPart);
 }
 
-std::chrono::nanoseconds Win32ClockPort::now() {
+std::chrono::nanoseconds Win32Clock::now() {
   LARGE_INTEGER ticks{};
   QueryPerformanceCounter(&ticks);
   return qpc_ticks_to_duration(static_cast<std::uint64_t>(ticks.QuadPart), frequency_);
 }
 
-void Win32ClockPort::sleep_for(std::chrono::nanoseconds duration) {
+void Win32Clock::sleep_for(std::chrono::nanoseconds duration) {
   if (duration <= std::chrono::nanoseconds::zero()) {
     Sleep(0);
     return;
@@ -37,9 +37,9 @@ void Win32ClockPort::sleep_for(std::chrono::nanoseconds duration) {
   Sleep(static_cast<DWORD>(ms));
 }
 
-void Win32ClockPort::spin_hint() { _mm_pause(); }
+void Win32Clock::spin_hint() { _mm_pause(); }
 
-void Win32ClockPort::request_1ms_timer_resolution() {
+void Win32Clock::request_1ms_timer_resolution() {
   (void)timeBeginPeriod(1);
   // Without this, Windows 11 stops honouring the 1 ms request while our windows are minimised,
   // hidden or covered, which is when macros usually run.

@@ -6,9 +6,9 @@
 
 namespace qm::platform::win32 {
 
-class Win32ClockPort final : public ClockPort {
+class Win32Clock final : public ClockPort {
  public:
-  Win32ClockPort();
+  Win32Clock();
   std::chrono::nanoseconds now() override;
   // Rounds up to whole milliseconds, so a sleep never ends before the asked time.
   void sleep_for(std::chrono::nanoseconds duration) override;

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-namespace qm::platform {
+namespace qm::platform::win32 {
 namespace {
 
 // An empty folder joined with a name gives a bare name, which Windows takes from the current folder.
@@ -54,7 +54,7 @@ bool write_all(HANDLE file, std::string_view text) {
 }
 
 // MinGW declares this class only for a Windows version number that no other header uses.
-constexpr auto FILE_RENAME_INFO_EX_CLASS = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);  // FileRenameInfoEx
+constexpr auto kFileRenameInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);  // FileRenameInfoEx
 
 // The retry for a rename that MoveFileExW refused with access denied (for example while another
 // program has the target open): rename by handle with POSIX semantics, replacing the target.
@@ -69,12 +69,12 @@ bool rename_by_handle(const std::wstring& from, const std::wstring& to) {
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(name_bytes);
   std::memcpy(info->FileName, to.c_str(), name_bytes);
-  return SetFileInformationByHandle(source.get(), FILE_RENAME_INFO_EX_CLASS, info, static_cast<DWORD>(buffer.size())) != 0;
+  return SetFileInformationByHandle(source.get(), kFileRenameInfoExClass, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
 }  // namespace
 
-std::filesystem::path Win32FilesPort::user_data_root() {
+std::filesystem::path Win32Files::user_data_root() {
   PWSTR folder = nullptr;
   std::filesystem::path root;
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder))) root = folder;
@@ -82,7 +82,7 @@ std::filesystem::path Win32FilesPort::user_data_root() {
   return root;
 }
 
-bool Win32FilesPort::create_folders(const std::filesystem::path& folder) {
+bool Win32Files::create_folders(const std::filesystem::path& folder) {
   if (folder.empty()) return true;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -90,7 +90,7 @@ bool Win32FilesPort::create_folders(const std::filesystem::path& folder) {
   return std::filesystem::is_directory(folder, error);
 }
 
-bool Win32FilesPort::write_file_flushed(const std::filesystem::path& file, std::string_view text) {
+bool Win32Files::write_file_flushed(const std::filesystem::path& file, std::string_view text) {
   Handle handle(CreateFileW(os_path(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) return false;
   bool ok = write_all(handle.get(), text);
@@ -100,7 +100,7 @@ bool Win32FilesPort::write_file_flushed(const std::filesystem::path& file, std::
   return handle.close() && ok;
 }
 
-bool Win32FilesPort::replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool Win32Files::replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   const std::wstring source = os_path(from);
   const std::wstring target = os_path(to);
   if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
@@ -111,11 +111,11 @@ bool Win32FilesPort::replace_file(const std::filesystem::path& from, const std::
   return rename_by_handle(source, error ? target : absolute_target.wstring());
 }
 
-bool Win32FilesPort::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool Win32Files::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   return CopyFileExW(os_path(from).c_str(), os_path(to).c_str(), nullptr, nullptr, nullptr, 0) != 0;
 }
 
-std::optional<std::string> Win32FilesPort::read_file(const std::filesystem::path& file) {
+std::optional<std::string> Win32Files::read_file(const std::filesystem::path& file) {
   Handle handle(CreateFileW(os_path(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) return std::nullopt;
@@ -132,4 +132,4 @@ std::optional<std::string> Win32FilesPort::read_file(const std::filesystem::path
   return content;
 }
 
-}  // namespace qm::platform
+}  // namespace qm::platform::win32

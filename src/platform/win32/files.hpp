@@ -8,12 +8,12 @@
 
 #include "platform/files_port.hpp"
 
-namespace qm::platform {
+namespace qm::platform::win32 {
 
-class Win32FilesPort : public FilesPort {
+class Win32Files : public FilesPort {
  public:
   // `flush` false leaves out FlushFileBuffers, for measuring what the flush costs.
-  explicit Win32FilesPort(bool flush = true) : flush_(flush) {}
+  explicit Win32Files(bool flush = true) : flush_(flush) {}
 
   std::filesystem::path user_data_root() override;
   bool create_folders(const std::filesystem::path& folder) override;
@@ -26,4 +26,4 @@ class Win32FilesPort : public FilesPort {
   bool flush_;
 };
 
-}  // namespace qm::platform
+}  // namespace qm::platform::win32

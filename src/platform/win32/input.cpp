@@ -47,7 +47,7 @@ LRESULT CALLBACK mouse_adapter(int nCode, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void Win32InputPort::run_hooks(KeyboardHookProc keyboard, MouseHookProc mouse) {
+void Win32Input::run_hooks(KeyboardHookProc keyboard, MouseHookProc mouse) {
   t_procs = {keyboard, mouse};
   HMODULE module = GetModuleHandleW(nullptr);
   // Thread id 0: every thread of the desktop. A hook that is refused leaves that input unwatched.
@@ -70,7 +70,7 @@ void Win32InputPort::run_hooks(KeyboardHookProc keyboard, MouseHookProc mouse) {
   t_procs = {};
 }
 
-bool Win32InputPort::stop_hooks() {
+bool Win32Input::stop_hooks() {
   const DWORD thread = hook_thread_id_.load();
   if (thread == 0) return false;
   // The thread's message queue may not exist yet right after the hooks went in; it soon does.
@@ -81,7 +81,7 @@ bool Win32InputPort::stop_hooks() {
   return false;
 }
 
-void Win32InputPort::send_keyboard(const KeyboardInput& input) {
+void Win32Input::send_keyboard(const KeyboardInput& input) {
   INPUT record{};
   record.type = INPUT_KEYBOARD;
   record.ki.wVk = input.wVk;
@@ -92,7 +92,7 @@ void Win32InputPort::send_keyboard(const KeyboardInput& input) {
   (void)SendInput(1, &record, sizeof(INPUT));
 }
 
-void Win32InputPort::send_mouse(const MouseInput& input) {
+void Win32Input::send_mouse(const MouseInput& input) {
   INPUT record{};
   record.type = INPUT_MOUSE;
   record.mi.dx = input.dx;
@@ -104,6 +104,6 @@ void Win32InputPort::send_mouse(const MouseInput& input) {
   (void)SendInput(1, &record, sizeof(INPUT));
 }
 
-std::uint32_t Win32InputPort::map_vk_to_scan(std::uint32_t vk) { return MapVirtualKeyW(vk, MAPVK_VK_TO_VSC); }
+std::uint32_t Win32Input::map_vk_to_scan(std::uint32_t vk) { return MapVirtualKeyW(vk, MAPVK_VK_TO_VSC); }
 
 }  // namespace qm::platform::win32

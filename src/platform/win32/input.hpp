@@ -7,7 +7,7 @@
 
 namespace qm::platform::win32 {
 
-class Win32InputPort final : public InputPort {
+class Win32Input final : public InputPort {
  public:
   void run_hooks(KeyboardHookProc keyboard, MouseHookProc mouse) override;
   void send_keyboard(const KeyboardInput& input) override;
@@ -16,9 +16,8 @@ class Win32InputPort final : public InputPort {
 
   // True once run_hooks has asked for both hooks and both were granted.
   bool hooks_installed() const { return hooks_installed_.load(); }
-  // Ends the message loop of a running run_hooks. The program never does this; tests and drivers do.
-  // Returns false when no loop runs or the quit message could not be posted.
-  bool stop_hooks();
+  // The program never ends the loop; tests and drivers do.
+  bool stop_hooks() override;
 
  private:
   std::atomic<bool> hooks_installed_{false};

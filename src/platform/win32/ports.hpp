@@ -8,9 +8,9 @@
 namespace qm::platform::win32 {
 
 struct Win32Ports {
-  Win32InputPort input;
-  Win32ClockPort clock;
-  Win32SingleInstancePort single_instance;
+  Win32Input input;
+  Win32Clock clock;
+  Win32SingleInstance single_instance;
 
   Platform bundle(FilesPort* files) { return Platform{&input, &clock, &single_instance, files}; }
 };

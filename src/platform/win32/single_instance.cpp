@@ -6,7 +6,7 @@
 
 namespace qm::platform::win32 {
 
-bool Win32SingleInstancePort::acquire(std::u16string_view name) {
+bool Win32SingleInstance::acquire(std::u16string_view name) {
   // The name normally arrives with its NUL; one is added when it does not.
   std::u16string terminated(name);
   if (terminated.empty() || terminated.back() != u'\0') terminated.push_back(u'\0');

@@ -4,7 +4,7 @@
 
 namespace qm::platform::win32 {
 
-class Win32SingleInstancePort final : public SingleInstancePort {
+class Win32SingleInstance final : public SingleInstancePort {
  public:
   bool acquire(std::u16string_view name) override;
 };

@@ -27,7 +27,7 @@ std::optional<std::string> origin_asset_path(std::string_view address) {
   return std::string(path);
 }
 
-std::string prelude_script(std::string_view label) {
+std::string prelude_script(std::string_view label, bool drag_requests) {
   std::string script = R"JS((function () {
   if (window.__QM_SHELL__) return;
   const shell = { label: )JS";
@@ -35,7 +35,9 @@ std::string prelude_script(std::string_view label) {
   script += R"JS(, transport: "webview2" };
   Object.defineProperty(window, "__QM_SHELL__", { value: shell, enumerable: false, configurable: false, writable: false });
   const webview = window.chrome && window.chrome.webview;
-  if (!webview) return;
+  if (!webview || !)JS";
+  script += drag_requests ? "true" : "false";
+  script += R"JS() return;
   // The nearest marked ancestor decides, so a control inside the region keeps its clicks.
   window.addEventListener("mousedown", (e) => {
     if (e.button !== 0 || !(e.target instanceof Element)) return;

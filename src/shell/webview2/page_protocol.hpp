@@ -24,8 +24,10 @@ std::optional<std::string> origin_asset_path(std::string_view address);
 
 // Added to every document before its own scripts: the window's label and the transport's name
 // (window.__QM_SHELL__ = {label, transport: "webview2"}); the page builds its calls on
-// window.chrome.webview from there. It also sends the drag requests of the header's drag region.
-std::string prelude_script(std::string_view label);
+// window.chrome.webview from there. With `drag_requests` it also sends a drag request for a left
+// press on the header's drag region (class "drag-region", controls taken out with "no-drag"), for a
+// runtime that does not move windows by the page's app regions itself.
+std::string prelude_script(std::string_view label, bool drag_requests);
 
 // The messages a page posts (always a string of JSON text):
 //   {"id": <unsigned>, "cmd": <name>, "args": <arguments as JSON object text>}   a page call

@@ -173,6 +173,7 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
   // Files dropped from outside do nothing; drag and drop inside the page is the page's own.
   if (auto c4 = controller_.query<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4)) c4->put_AllowExternalDrop(FALSE);
 
+  bool native_drag = false;
   Com<ICoreWebView2Settings> settings;
   if (SUCCEEDED(view_->get_Settings(settings.put())) && settings) {
     settings->put_AreDefaultContextMenusEnabled(FALSE);
@@ -190,6 +191,10 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
     if (auto s5 = settings.query<ICoreWebView2Settings5>(IID_ICoreWebView2Settings5)) s5->put_IsPinchZoomEnabled(FALSE);
     if (auto s6 = settings.query<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6))
       s6->put_IsSwipeNavigationEnabled(FALSE);
+    // The runtime moves the window by the page's own app regions (the header is
+    // "-webkit-app-region: drag"), with the system's title-bar behaviour.
+    if (auto s9 = settings.query<ICoreWebView2Settings9>(IID_ICoreWebView2Settings9))
+      native_drag = SUCCEEDED(s9->put_IsNonClientRegionSupportEnabled(TRUE));
   }
 
   EventRegistrationToken token{};
@@ -247,7 +252,7 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
   // The page is loaded only once its prelude is in place, so the label exists before any script of
   // the page runs.
   HWND window = window_;
-  const std::wstring script = wide(prelude_script(options_.label));
+  const std::wstring script = wide(prelude_script(options_.label, !native_drag));
   const std::wstring address = wide(page_address(options_.page));
   view_->AddScriptToExecuteOnDocumentCreated(
       script.c_str(), make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(

@@ -22,7 +22,7 @@
 namespace qm::e2e {
 namespace {
 
-using engine::OWN_INPUT_TAG;
+using engine::kOwnInputTag;
 using std::chrono::milliseconds;
 
 // Scan codes of set 1, as the keyboard and MapVirtualKeyW give them (without the E0 prefix).
@@ -229,7 +229,7 @@ class Suite {
       check(shell_.wait_for("macro-state", state_event(row.id, true)), std::string(row.id) + " started");
       check(recorder_.wait_until([&](const auto& got) {
               for (std::size_t i = before; i < got.size(); ++i)
-                if (got[i].key && got[i].extra == OWN_INPUT_TAG && got[i].scan == row.scan) return true;
+                if (got[i].key && got[i].extra == kOwnInputTag && got[i].scan == row.scan) return true;
               return false;
             }),
             std::string(row.id) + " typed its key");
@@ -271,7 +271,7 @@ class Suite {
              : r->message == WM_LBUTTONUP ? "Lup"
              : r->message == WM_RBUTTONDOWN ? "Rdown"
              : r->message == WM_RBUTTONUP ? "Rup" : "other";
-      got += r->extra == OWN_INPUT_TAG ? "* " : " ";
+      got += r->extra == kOwnInputTag ? "* " : " ";
     }
     // * marks a synthetic record. No physical left press gets through, and no new right press comes
     // between the two substitutions.
@@ -324,7 +324,7 @@ class Suite {
   }
 
   bool matches(const Received& r, const Expect& e) {
-    bool ok = r.key == e.key && r.message == e.message && r.extra == OWN_INPUT_TAG;
+    bool ok = r.key == e.key && r.message == e.message && r.extra == kOwnInputTag;
     if (e.key) {
       ok = ok && r.scan == e.scan_or_xbutton && r.extended == e.extended && r.vk == (wine_ ? 0 : e.windows_vk);
     } else {
@@ -351,7 +351,7 @@ class Suite {
     std::vector<const Received*> out;
     const auto& all = recorder_.poll();
     for (std::size_t i = start_; i < all.size(); ++i)
-      if (all[i].extra == OWN_INPUT_TAG) out.push_back(&all[i]);
+      if (all[i].extra == kOwnInputTag) out.push_back(&all[i]);
     return out;
   }
   std::vector<const Received*> all_since_start() {
@@ -364,7 +364,7 @@ class Suite {
     std::vector<const Received*> out;
     const auto& all = recorder_.poll();
     for (std::size_t i = start_; i < all.size(); ++i)
-      if (all[i].extra != OWN_INPUT_TAG) out.push_back(&all[i]);
+      if (all[i].extra != kOwnInputTag) out.push_back(&all[i]);
     return out;
   }
   int count_tagged(std::uint32_t message, std::uint32_t scan_or_xbutton) {

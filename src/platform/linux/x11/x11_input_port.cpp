@@ -20,7 +20,7 @@ constexpr std::uint32_t kMouseButtonFlags = kMouseeventfLeftDown | kMouseeventfL
                                             kMouseeventfRightUp | kMouseeventfMiddleDown | kMouseeventfMiddleUp |
                                             kMouseeventfXDown | kMouseeventfXUp;
 
-class Port final : public X11InputPort {
+class Port final : public X11Input {
  public:
   Port(Display* observer_display, int xi_opcode, Display* injector_display, KeymapCheck keys)
       : keys_(std::move(keys)),
@@ -34,7 +34,10 @@ class Port final : public X11InputPort {
   }
 
   void run_hooks(KeyboardHookProc keyboard, MouseHookProc mouse) override { observer_.run(keyboard, mouse); }
-  void stop_hooks() override { observer_.stop(); }
+  bool stop_hooks() override {
+    observer_.stop();
+    return true;
+  }
   bool hooks_listening() const override { return observer_.listening(); }
   std::vector<std::string> key_table_problems() const override { return keys_.get()->missing; }
 
@@ -93,7 +96,7 @@ bool has_xinput_2_2(Display* display, int* opcode) {
 
 }  // namespace
 
-std::unique_ptr<X11InputPort> make_x11_input_port(const char* display_name) {
+std::unique_ptr<X11Input> make_x11_input(const char* display_name) {
   install_error_handler();
   Display* observer = XOpenDisplay(display_name);
   if (!observer) {

@@ -10,10 +10,8 @@
 
 namespace qm::platform::x11 {
 
-class X11InputPort : public InputPort {
+class X11Input : public InputPort {
  public:
-  // Ends run_hooks() on the hook thread; any thread may call it.
-  virtual void stop_hooks() = 0;
   // True once run_hooks() listens: input from then on reaches the hook procedures.
   virtual bool hooks_listening() const = 0;
   // The key table's disagreements with the server's key map (keys it lacks).
@@ -22,6 +20,6 @@ class X11InputPort : public InputPort {
 
 // Connects to `display` (the DISPLAY environment variable when null). Null when there is no X
 // display or it lacks XInput 2.2 or XTest; the reason then goes to the standard error stream.
-std::unique_ptr<X11InputPort> make_x11_input_port(const char* display = nullptr);
+std::unique_ptr<X11Input> make_x11_input(const char* display = nullptr);
 
 }  // namespace qm::platform::x11
