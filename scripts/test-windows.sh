@@ -12,6 +12,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 mode=${1:-all}
 
+# The page first: the program embeds ui/dist, and its suite compares what it serves with it.
+./scripts/build-page.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 4
 [ "$mode" = "--build" ] && exit 0
@@ -26,7 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_xvfb 41 99
+# Wider than the Wine desktop of the engine's tests: the program's suite uses one of 1920 x 1080.
+start_xvfb 41 99 1920x1080x24
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 echo "Wine prefix $WINEPREFIX on display $DISPLAY"
 start=$SECONDS

@@ -144,12 +144,16 @@ def main():
     check(missing is not None and missing != 200, 'an unknown path is not answered with 200', repr(missing))
 
     # --- page calls and their answers
+    # What each view received from the program, decoded: (time, view, kind, text).
+    received = []
+    for t, _, text in run.find(r'^PAGE view\d+ answer-'):
+        _, view, kind, quoted = text.split(' ', 3)
+        received.append((t, view, kind[len('answer-'):], json.loads(quoted)))
     answers = {}
-    for view in (main_view, hud_view):
-        for _, tid, text in run.find(rf'^PAGE {view} answer-json '):
-            message = json.loads(json.loads(text.split(' ', 3)[3]))
-            if isinstance(message, dict) and 'id' in message:
-                answers[message['id']] = (view, message)
+    for _, view, kind, text in received:
+        message = json.loads(text) if kind == 'json' else None
+        if isinstance(message, dict) and 'id' in message:
+            answers[message['id']] = (view, message)
 
     def answer(n, view, ok, value=None, what=''):
         got = answers.get(n)
@@ -178,11 +182,7 @@ def main():
 
     # --- events to both pages
     def events(view, name, since=0.0, until=float('inf')):
-        found = []
-        for t, _, text in run.find(rf'^PAGE {view} answer-(json|script) '):
-            if since <= t <= until and name in text:
-                found.append(text)
-        return found
+        return [text for t, v, _, text in received if v == view and since <= t <= until and name in text]
 
     for name in ('"cps"', '"bind-captured"', '"macro-state"'):
         for view in (main_view, hud_view):
@@ -223,6 +223,7 @@ def main():
         check(not exstyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST), 'main: a taskbar button, not above other windows',
               f'exstyle {exstyle:#x}')
         check(main_first['visible'] == '1', 'main: visible')
+        check(main_first.get('icon') == '1', 'main: carries the program\'s icon')
         check(main_first['min-track'] == f'{round(960 * scale)}x{round(640 * scale)}', 'main: at least 960 x 640',
               main_first['min-track'])
         centres = []
@@ -250,8 +251,10 @@ def main():
             x = ((mon[2] - mon[0]) / scale - 220) * scale
             check(abs(rect[0] - x) <= 1 and abs(rect[1] - 20 * scale) <= 1,
                   'hud: placed at (monitor width / scale - 220, 20)', f'at ({rect[0]}, {rect[1]}), expected ({x}, {20 * scale})')
-        closed = [t for _, _, t in windows if t.startswith(f'WINDOW {hud_view} ')][-1:]
-        check(bool(closed) and 'closed=1' in closed[0], 'hud: closed by toggle_hud false', closed[0] if closed else '')
+        gone = run.first(rf'^VIEW {hud_view} closed')
+        check(gone is not None and run.first(r'^STEP \d+ post-string main .*"show\\":false') is not None
+              and gone[0] > run.first(r'^STEP \d+ post-string main .*"show\\":false')[0],
+              'hud: its controller is closed after toggle_hud false')
 
     # --- see-through pages, settings
     for _, _, text in run.find(r'^CONTROLLER '):

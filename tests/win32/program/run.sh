@@ -25,6 +25,14 @@ fi
 [ -f "$dist/index.html" ] || { echo "FAILED: $dist is missing (scripts/build-page.sh builds it)"; exit 1; }
 
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+# The window "main" is 1100 logical pixels wide: the virtual desktop must be larger than the
+# suite's usual 1024 x 768, or Wine keeps the window inside it. The next Wine process starts the
+# desktop anew with this size.
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="1920x1080"\r\n' \
+  >"$work/desktop.reg"
+timeout 60 wine regedit /S "$(winpath "$work/desktop.reg")" >/dev/null 2>&1
+timeout 60 wineserver -w || wineserver -k
 noise='wine32 is missing\|multiarch needs\|dpkg --add-architecture\|apt-get install wine32\|^[0-9a-f]*:fixme:\|^[0-9a-f]*:err:'
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
@@ -70,7 +78,9 @@ for case in no-loader no-runtime; do
   fi
 done
 
-# 3: the program with the stand-in as its page.
+# 3: the program with the stand-in as its page, on a fresh data folder ("load_state" answers the
+# empty state).
+find "$WINEPREFIX/drive_c/users" -maxdepth 4 -ipath "*AppData/Roaming/$identifier" -exec rm -rf {} + 2>/dev/null
 dir=$work/program
 mkdir -p "$dir/out" "$dir/second/out"
 cp "$exe" "$standin" "$dir/"

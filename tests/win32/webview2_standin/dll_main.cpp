@@ -71,6 +71,7 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVers
   log_line("CALL loader GetAvailableCoreWebView2BrowserVersionString(" + format_arg(browser_folder) + ")");
   if (!version) return E_POINTER;
   if (no_runtime()) {
+    log_line("LOADER no runtime");
     *version = nullptr;
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   }

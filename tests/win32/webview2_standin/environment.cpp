@@ -206,6 +206,16 @@ HRESULT Controller::put_ParentWindow(HWND parent) {
   return S_OK;
 }
 
+HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  if (HRESULT hr = enter("ICoreWebView2Controller.MoveFocus", reason); FAILED(hr)) return hr;
+  return closed ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
+}
+
+HRESULT Controller::NotifyParentWindowPositionChanged() {
+  if (HRESULT hr = enter("ICoreWebView2Controller.NotifyParentWindowPositionChanged"); FAILED(hr)) return hr;
+  return closed ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
+}
+
 HRESULT Controller::Close() {
   if (HRESULT hr = enter("ICoreWebView2Controller.Close"); FAILED(hr)) return hr;
   if (closed) return S_OK;

@@ -242,6 +242,8 @@ class Controller final : public Object<Controller>,
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override;
   HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) override;
   HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
   std::string describe() const;
 
   Environment* environment;

@@ -91,7 +91,8 @@ class Script {
         if (IsWindow(v->parent)) SendMessageW(v->parent, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
         log_line("WINDOW " + v->folder + " closed=" + std::to_string(v->closed) + " " + describe_window(v->parent) +
                  " min-track=" + std::to_string(limits.ptMinTrackSize.x) + "x" +
-                 std::to_string(limits.ptMinTrackSize.y) + " foreground=" + std::to_string(GetForegroundWindow() == v->parent));
+                 std::to_string(limits.ptMinTrackSize.y) + " foreground=" + std::to_string(GetForegroundWindow() == v->parent) +
+                 " icon=" + std::to_string(IsWindow(v->parent) && SendMessageW(v->parent, WM_GETICON, ICON_BIG, 0) != 0));
         log_line("SETTINGS " + v->folder + " " + v->settings->describe());
         MONITORINFO info{};
         info.cbSize = sizeof info;

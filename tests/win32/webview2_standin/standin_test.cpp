@@ -88,6 +88,11 @@ struct Host {
     PostQuitMessage(0);
   }
 
+  void on_controller() {
+    controller->get_CoreWebView2(&view);
+    on_view();
+  }
+
   void on_view() {
     ICoreWebView2Settings* settings = nullptr;
     view->get_Settings(&settings);
@@ -183,6 +188,27 @@ struct Host {
             [this](HRESULT, ICoreWebView2Environment* env) {
               environment = env;
               environment->AddRef();
+              if (scenario == "composition") {
+                // The visual-hosting controller: reached through a later environment interface,
+                // and a controller as well.
+                ICoreWebView2Environment3* three = nullptr;
+                if (FAILED(environment->QueryInterface(IID_ICoreWebView2Environment3, reinterpret_cast<void**>(&three))))
+                  return E_NOINTERFACE;
+                HRESULT hr = three->CreateCoreWebView2CompositionController(
+                    window, callback<ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler, HRESULT,
+                                     ICoreWebView2CompositionController*>(
+                                IID_ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler,
+                                [this](HRESULT, ICoreWebView2CompositionController* c) {
+                                  if (FAILED(c->QueryInterface(IID_ICoreWebView2Controller,
+                                                               reinterpret_cast<void**>(&controller))))
+                                    result = 5;
+                                  else
+                                    on_controller();
+                                  return S_OK;
+                                }));
+                three->Release();
+                return hr;
+              }
               return environment->CreateCoreWebView2Controller(
                   window, callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
                                    ICoreWebView2Controller*>(
@@ -190,8 +216,7 @@ struct Host {
                               [this](HRESULT, ICoreWebView2Controller* c) {
                                 controller = c;
                                 controller->AddRef();
-                                controller->get_CoreWebView2(&view);
-                                on_view();
+                                on_controller();
                                 return S_OK;
                               }));
             }));
@@ -291,24 +316,27 @@ HostRun run_case(const std::string& scenario, const std::string& mode = "") {
 }
 
 TEST(WebView2Standin, ServesThePageAndRecordsAWellBehavedHost) {
-  HostRun run = run_case("clean");
-  ASSERT_EQ(run.exit_code, 0u) << run.log;
-  EXPECT_FALSE(run.has("FAULT")) << run.log;
-  EXPECT_TRUE(run.has("CALL loader CreateCoreWebView2EnvironmentWithOptions(null, \"C:\\\\users\\\\host-data\""))
-      << run.log;
-  EXPECT_TRUE(run.has("document-created-script 1 view1/document-created-1.js before-navigation")) << run.log;
-  EXPECT_EQ(run.file(L"view1\\document-created-1.js"), "window.label = 'main';");
-  // The document and the asset, through the deferral, with their types and exact bytes.
-  EXPECT_TRUE(run.has("ASSET view1 /index.html status=200 type=\"text/html\" bytes=12")) << run.log;
-  EXPECT_TRUE(run.has("ASSET view1 /assets/font.woff2 status=200 type=\"font/woff2\" bytes=9")) << run.log;
-  EXPECT_EQ(run.file(L"view1\\served\\assets\\font.woff2"), std::string("asset \x01\x02\xff"));
-  EXPECT_TRUE(run.has("PAGE view1 answer-json \"{\\\"echo\\\":{\\\"cmd\\\":\\\"hello\\\"}}\"")) << run.log;
-  EXPECT_TRUE(run.has("PAGE view1 navigation-cancelled \"https://outside.example/\"")) << run.log;
-  EXPECT_TRUE(run.has("PAGE view1 new-window-refused \"https://outside.example/popup\"")) << run.log;
-  EXPECT_TRUE(run.has("SCRIPT-END failed-steps=0")) << run.log;
-  EXPECT_TRUE(run.has("CALL settings#1 ICoreWebView2Settings.put_AreDevToolsEnabled(0)")) << run.log;
-  // Everything was closed and released: nothing outlives the host.
-  EXPECT_TRUE(run.has("DETACH process-exit live=0")) << run.log;
+  for (const char* scenario : {"clean", "composition"}) {
+    SCOPED_TRACE(scenario);
+    HostRun run = run_case(scenario);
+    ASSERT_EQ(run.exit_code, 0u) << run.log;
+    EXPECT_FALSE(run.has("FAULT")) << run.log;
+    EXPECT_TRUE(run.has("CALL loader CreateCoreWebView2EnvironmentWithOptions(null, \"C:\\\\users\\\\host-data\""))
+        << run.log;
+    EXPECT_TRUE(run.has("document-created-script 1 view1/document-created-1.js before-navigation")) << run.log;
+    EXPECT_EQ(run.file(L"view1\\document-created-1.js"), "window.label = 'main';");
+    // The document and the asset, through the deferral, with their types and exact bytes.
+    EXPECT_TRUE(run.has("ASSET view1 /index.html status=200 type=\"text/html\" bytes=12")) << run.log;
+    EXPECT_TRUE(run.has("ASSET view1 /assets/font.woff2 status=200 type=\"font/woff2\" bytes=9")) << run.log;
+    EXPECT_EQ(run.file(L"view1\\served\\assets\\font.woff2"), std::string("asset \x01\x02\xff"));
+    EXPECT_TRUE(run.has("PAGE view1 answer-json \"{\\\"echo\\\":{\\\"cmd\\\":\\\"hello\\\"}}\"")) << run.log;
+    EXPECT_TRUE(run.has("PAGE view1 navigation-cancelled \"https://outside.example/\"")) << run.log;
+    EXPECT_TRUE(run.has("PAGE view1 new-window-refused \"https://outside.example/popup\"")) << run.log;
+    EXPECT_TRUE(run.has("SCRIPT-END failed-steps=0")) << run.log;
+    EXPECT_TRUE(run.has("CALL settings#1 ICoreWebView2Settings.put_AreDevToolsEnabled(0)")) << run.log;
+    // Everything was closed and released: nothing outlives the host.
+    EXPECT_TRUE(run.has("DETACH process-exit live=0")) << run.log;
+  }
 }
 
 TEST(WebView2Standin, ReportsEachFaultOfAHost) {
