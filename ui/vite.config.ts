@@ -31,5 +31,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['tests/**/*.test.{ts,tsx}'],
+    setupFiles: ['tests/layoutStandIn.ts'],
   },
 });

@@ -1,8 +1,10 @@
-// "save_macros" and "load_state" with 1,000 macros of 20 steps each, on the real file system (the
-// data folder goes under the system's temporary folder, or QM_BENCH_DIR). Arg 1: the temporary file
-// is flushed to the device before its rename, as the program does; arg 0: without the flush.
-// The body variants call the command bodies directly; the call variants go through the headless
-// shell as a page call, so they add reading the argument and the hop to a worker.
+// "save_macros" and "load_state" with macros of 20 steps each, on the real file system (the data
+// folder goes under the system's temporary folder, or QM_BENCH_DIR). First argument: the number of
+// macros (1,000, and the scale from 10 to 10,000). Second argument of the saves: 1 flushes the
+// temporary file and the folder to the device around the rename, as the program does; 0 leaves
+// the flushes out. The body variants call the command bodies directly; the call variants go
+// through the headless shell as a page call, so they add reading the argument text and the hop to
+// a worker.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -33,9 +35,9 @@ class RootedFiles : public platform::linux_port::LinuxFiles {
   fs::path root_;
 };
 
-model::MacroList make_macros() {
+model::MacroList make_macros(std::int64_t count = 1000) {
   model::MacroList list;
-  for (std::uint32_t i = 0; i < 1000; ++i) {
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(count); ++i) {
     model::MacroDef macro{"macro-" + std::to_string(i), "Macro number " + std::to_string(i), model::Trigger{"key", 0x41 + i % 26},
                           i % 2 ? "toggle" : "hold", {}};
     for (std::uint32_t step = 0; step < 20; ++step) {
@@ -75,44 +77,56 @@ struct Setup {
   shell::headless::HeadlessShell shell;
 };
 
-void BM_SaveMacrosBody(benchmark::State& state) {
-  Setup setup(state.range(0) != 0);
-  const auto macros = make_macros();
-  for (auto _ : state) core::save_macros(setup.shell.handle(), macros);
+// Sizes from 10 to 10,000 macros, each with and without the flushes.
+void sizes_and_flush(benchmark::internal::Benchmark* b) {
+  for (std::int64_t count : {10, 100, 1000, 10000})
+    for (std::int64_t flush : {1, 0}) b->Args({count, flush});
 }
-BENCHMARK(BM_SaveMacrosBody)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveMacrosBody(benchmark::State& state) {
+  Setup setup(state.range(1) != 0);
+  const auto macros = make_macros(state.range(0));
+  for (auto _ : state) {
+    // The body takes its own list, as a call hands over the one it read; the copy is not part of it.
+    state.PauseTiming();
+    auto fresh = macros;
+    state.ResumeTiming();
+    core::save_macros(setup.shell.handle(), std::move(fresh));
+  }
+}
+BENCHMARK(BM_SaveMacrosBody)->Apply(sizes_and_flush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveMacrosCall(benchmark::State& state) {
-  Setup setup(state.range(0) != 0);
-  const nlohmann::json args = {{"macros", nlohmann::json::parse(model::encode_macro_list_compact(make_macros()))}};
+  Setup setup(state.range(1) != 0);
+  const std::string args = "{\"macros\":" + model::encode_macro_list_compact(make_macros(state.range(0))) + "}";
   for (auto _ : state) {
-    // A shell hands over the arguments it parsed; the copy a test keeps is not part of the call.
+    // A shell hands over the argument text it received; the copy a test keeps is not part of the call.
     state.PauseTiming();
-    nlohmann::json fresh = args;
+    std::string fresh = args;
     state.ResumeTiming();
-    auto answer = setup.shell.call("save_macros", std::move(fresh));
+    auto answer = setup.shell.call_text("save_macros", std::move(fresh));
     if (!answer.ok) state.SkipWithError(answer.text.c_str());
   }
 }
-BENCHMARK(BM_SaveMacrosCall)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveMacrosCall)->Apply(sizes_and_flush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadStateBody(benchmark::State& state) {
   Setup setup(true);
-  core::save_macros(setup.shell.handle(), make_macros());
+  core::save_macros(setup.shell.handle(), make_macros(state.range(0)));
   core::set_snap_tap(setup.shell.handle(), true);
-  for (auto _ : state) benchmark::DoNotOptimize(core::to_compact_json(core::load_state(setup.shell.handle())));
+  for (auto _ : state) benchmark::DoNotOptimize(core::load_state(setup.shell.handle()));
 }
-BENCHMARK(BM_LoadStateBody)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadStateBody)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadStateCall(benchmark::State& state) {
   Setup setup(true);
-  core::save_macros(setup.shell.handle(), make_macros());
+  core::save_macros(setup.shell.handle(), make_macros(state.range(0)));
   for (auto _ : state) {
     auto answer = setup.shell.call("load_state");
     benchmark::DoNotOptimize(answer);
   }
 }
-BENCHMARK(BM_LoadStateCall)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadStateCall)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The hop alone: a call whose body does almost nothing.
 void BM_StopAllCall(benchmark::State& state) {

@@ -1,7 +1,10 @@
-// Decoding and encoding a large macro list: 1,000 macros of 20 steps each.
+// Decoding and encoding a macro list of 20-step macros: 1,000 of them, and the scale from 10 to
+// 10,000 for decoding. The bare parse (the library's lexer and parser with a handler that keeps
+// nothing) is the floor that any reader built on it can reach.
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "model/macro_json.hpp"
 
@@ -12,10 +15,10 @@ using qm::model::MacroDef;
 using qm::model::MacroList;
 using qm::model::Trigger;
 
-MacroList large_list() {
+MacroList large_list(std::uint32_t count = 1000) {
   MacroList list;
-  list.reserve(1000);
-  for (std::uint32_t m = 0; m < 1000; ++m) {
+  list.reserve(count);
+  for (std::uint32_t m = 0; m < count; ++m) {
     MacroDef macro{"macro-" + std::to_string(m) + "-3f9a2c71", "Macro number " + std::to_string(m),
                    m % 3 == 0 ? std::nullopt : std::optional<Trigger>(Trigger{m % 2 ? "key" : "mouse", 65 + m % 26}),
                    m % 2 ? "toggle" : "hold", {}};
@@ -33,8 +36,27 @@ MacroList large_list() {
   return list;
 }
 
-void DecodePrettyText(benchmark::State& state) {
-  const std::string text = qm::model::encode_macro_list_pretty(large_list());
+// A handler that takes every event and keeps nothing.
+struct NullSax {
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(std::int64_t) { return true; }
+  bool number_unsigned(std::uint64_t) { return true; }
+  bool number_float(double, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(nlohmann::json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return true; }
+  bool key(std::string&) { return true; }
+  bool end_object() { return true; }
+  bool start_array(std::size_t) { return true; }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+template <bool Pretty>
+void DecodeText(benchmark::State& state) {
+  const MacroList list = large_list(static_cast<std::uint32_t>(state.range(0)));
+  const std::string text = Pretty ? qm::model::encode_macro_list_pretty(list) : qm::model::encode_macro_list_compact(list);
   for (auto _ : state) {
     auto decoded = qm::model::decode_macro_list(text);
     if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
@@ -42,31 +64,21 @@ void DecodePrettyText(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(DecodePrettyText)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeText<true>)->Name("DecodePrettyText")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeText<false>)->Name("DecodeCompactText")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
 
-void DecodeCompactText(benchmark::State& state) {
-  const std::string text = qm::model::encode_macro_list_compact(large_list());
+template <bool Pretty>
+void BareSaxParse(benchmark::State& state) {
+  const MacroList list = large_list(static_cast<std::uint32_t>(state.range(0)));
+  const std::string text = Pretty ? qm::model::encode_macro_list_pretty(list) : qm::model::encode_macro_list_compact(list);
   for (auto _ : state) {
-    auto decoded = qm::model::decode_macro_list(text);
-    if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
-    benchmark::DoNotOptimize(decoded);
+    NullSax sax;
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &sax)) state.SkipWithError("parse failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(DecodeCompactText)->Unit(benchmark::kMillisecond);
-
-// The command argument: a value the shell has parsed already (parsing is not timed).
-void DecodeParsedValue(benchmark::State& state) {
-  const std::string text = qm::model::encode_macro_list_compact(large_list());
-  const nlohmann::json value = nlohmann::json::parse(text);
-  for (auto _ : state) {
-    auto decoded = qm::model::decode_macro_list(value);
-    if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
-    benchmark::DoNotOptimize(decoded);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(DecodeParsedValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareSaxParse<true>)->Name("BareSaxParsePretty")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareSaxParse<false>)->Name("BareSaxParseCompact")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
 
 void EncodePretty(benchmark::State& state) {
   const MacroList list = large_list();
@@ -91,19 +103,6 @@ void EncodeCompact(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(EncodeCompact)->Unit(benchmark::kMillisecond);
-
-// The library's own route, through a tree of the value, for comparison.
-void EncodePrettyThroughLibraryDump(benchmark::State& state) {
-  const MacroList list = large_list();
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    std::string text = qm::model::encode_pretty(qm::model::to_json(list));
-    bytes = text.size();
-    benchmark::DoNotOptimize(text);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
-BENCHMARK(EncodePrettyThroughLibraryDump)->Unit(benchmark::kMillisecond);
 
 void ParseTextIntoLibraryTree(benchmark::State& state) {
   const std::string text = qm::model::encode_macro_list_pretty(large_list());

@@ -1,14 +1,11 @@
 #include "engine/cps_meter.hpp"
 
-#include <nlohmann/json.hpp>
+#include "model/event_payloads.hpp"
 
 namespace qm::engine {
 
 std::string to_compact_json(const CpsPayload& payload) {
-  nlohmann::ordered_json json;
-  json["l"] = payload.l;
-  json["r"] = payload.r;
-  return json.dump();
+  return model::cps_payload(payload.l, payload.r);
 }
 
 CpsPayload CpsRings::add_sample(std::uint32_t left, std::uint32_t right) {

@@ -1,17 +1,13 @@
 #include "engine/engine_operations.hpp"
 
-#include <nlohmann/json.hpp>
+#include "model/event_payloads.hpp"
 
 namespace qm::engine {
 
 EngineHolder ENGINE;
 
 std::string to_compact_json(const BindCapturedPayload& payload) {
-  nlohmann::ordered_json json;
-  json["cancelled"] = payload.cancelled;
-  json["kind"] = payload.kind;
-  json["code"] = payload.code;
-  return json.dump();
+  return model::bind_captured_payload(payload.cancelled, payload.kind, payload.code);
 }
 
 void emit_bind_captured(const EngineState& state, const BindCapturedPayload& payload) {

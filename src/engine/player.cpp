@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include "model/event_payloads.hpp"
 
 #include "engine/precise_wait.hpp"
 #include "engine/synthetic_input.hpp"
@@ -10,11 +10,8 @@
 namespace qm::engine {
 
 std::string to_compact_json(const MacroStatePayload& payload) {
-  nlohmann::ordered_json json;
-  json["id"] = payload.id;
-  json["running"] = payload.running;
   // An id that is not valid UTF-8 must not turn the announcement into an error under the map's lock.
-  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return model::macro_state_payload(payload.id, payload.running);
 }
 
 std::optional<std::string> emit_macro_state(const shell::AppHandle& app, MacroStatePayload payload) {

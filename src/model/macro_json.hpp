@@ -1,17 +1,16 @@
 #pragma once
-// The JSON form of the macro records: decoding from text or from a parsed value, and encoding in
-// the pretty (files) and compact (answers, event payloads) layouts.
+// The JSON form of the macro records: decoding from text, and encoding in the pretty (files) and
+// compact (answers) layouts.
 //
 // Decoding accepts each record as an object (members by key, any order, other keys skipped, an
 // optional member null or absent) or as an array of its fields in declared order. Numbers must be
 // unsigned 32-bit integers written in digits only. Text must hold exactly one value: no byte-order
-// mark, nothing after it, no key twice in a record. A rejection carries the reader's message, with
-// line and column when read from text, and never yields part of a list.
+// mark, nothing after it (a NUL byte included), no key twice in a record. A rejection carries the
+// reader's message with line and column, and never yields part of a list. The command arguments
+// are read by the same reader (model/record_reader.hpp) straight from their text.
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "model/json_text_writer.hpp"
 #include "model/macro_model.hpp"
@@ -29,17 +28,6 @@ struct Decoded {
 };
 
 Decoded<MacroList> decode_macro_list(std::string_view json_text);
-// A std::string would convert to a JSON value as readily as to a view; it is always text.
-inline Decoded<MacroList> decode_macro_list(const std::string& json_text) {
-  return decode_macro_list(std::string_view(json_text));
-}
-inline Decoded<MacroList> decode_macro_list(const char* json_text) {
-  return decode_macro_list(std::string_view(json_text));
-}
-// For a value the shell has parsed. A parser makes digits-only numbers unsigned; a number held
-// as signed (any number written with a minus sign, "-0" too) or as floating point is rejected, so
-// a value built in code must hold its numbers as unsigned (65u).
-Decoded<MacroList> decode_macro_list(const nlohmann::json& value);
 Decoded<AppSettings> decode_settings(std::string_view json_text);
 
 // Records are always written as objects with every member, absent ones as null.
@@ -47,14 +35,8 @@ std::string encode_macro_list_pretty(const MacroList& list);
 std::string encode_macro_list_compact(const MacroList& list);
 std::string encode_settings_pretty(const AppSettings& settings);
 std::string encode_settings_compact(const AppSettings& settings);
-
-nlohmann::ordered_json to_json(const MacroDef& macro);
-nlohmann::ordered_json to_json(const MacroList& list);
-nlohmann::ordered_json to_json(const AppSettings& settings);
-
-// Compact layout: no whitespace between tokens. For answers and event payloads.
-std::string encode_compact(const nlohmann::ordered_json& value);
-// Pretty layout: two-space indent, line feeds, no final line feed; "[]" for an empty array.
-std::string encode_pretty(const nlohmann::ordered_json& value);
+// The same as values inside a larger text (an answer that holds the list and the settings).
+void write_macro_list(JsonTextWriter& out, const MacroList& list);
+void write_settings(JsonTextWriter& out, const AppSettings& settings);
 
 }  // namespace qm::model

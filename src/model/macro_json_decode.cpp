@@ -64,7 +64,12 @@ Decoded<T> decode_text(std::string_view text) {
   const char* mark = begin;
   TrackedIterator first(begin, &mark);
   TrackedIterator last(begin + text.size(), &mark);
-  if (nlohmann::json::sax_parse(first, last, &reader) && reader.complete()) return {std::move(value)};
+  if (nlohmann::json::sax_parse(first, last, &reader) && reader.complete()) {
+    // The parser takes a NUL byte for the end of the text, so "[]\0..." would read as "[]" alone.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+      return {"text after the value (a NUL byte)" + position(text, nul + 1)};
+    return {std::move(value)};
+  }
   if (reader.syntax_error()) return {reader.error()};
   auto read = static_cast<std::size_t>(mark - begin);
   // A number ends where the parser sees the byte after it, which it has already read.
@@ -72,53 +77,10 @@ Decoded<T> decode_text(std::string_view text) {
   return {reader.error() + position(text, read)};
 }
 
-template <typename Json>
-bool replay(const Json& value, RecordReader& reader) {
-  using Type = nlohmann::json::value_t;
-  // A skipped member reads alike whatever it holds, so its insides need no visit; this also keeps
-  // the recursion as shallow as the records.
-  if (value.is_structured() && reader.next_value_skipped()) return reader.null();
-  switch (value.type()) {
-    case Type::null: return reader.null();
-    case Type::boolean: return reader.boolean(value.template get<bool>());
-    case Type::number_integer: return reader.number_integer(value.template get<std::int64_t>());
-    case Type::number_unsigned: return reader.number_unsigned(value.template get<std::uint64_t>());
-    case Type::number_float: return reader.number_float(value.template get<double>(), value.dump());
-    case Type::string: {
-      std::string text = value.template get_ref<const std::string&>();
-      return reader.string(text);
-    }
-    case Type::binary: return reader.reject_value("binary data");
-    case Type::discarded: return reader.reject_value("a discarded value");
-    case Type::object: {
-      if (!reader.start_object(value.size())) return false;
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        std::string key = it.key();
-        if (!reader.key(key) || !replay(it.value(), reader)) return false;
-      }
-      return reader.end_object();
-    }
-    case Type::array: {
-      if (!reader.start_array(value.size())) return false;
-      for (const auto& element : value)
-        if (!replay(element, reader)) return false;
-      return reader.end_array();
-    }
-  }
-  return reader.reject_value("an unknown value");
-}
-
 }  // namespace
 
 Decoded<MacroList> decode_macro_list(std::string_view json_text) { return decode_text<MacroList>(json_text); }
 
 Decoded<AppSettings> decode_settings(std::string_view json_text) { return decode_text<AppSettings>(json_text); }
-
-Decoded<MacroList> decode_macro_list(const nlohmann::json& value) {
-  MacroList list;
-  RecordReader reader(list);
-  if (replay(value, reader) && reader.complete()) return {std::move(list)};
-  return {reader.error()};
-}
 
 }  // namespace qm::model

@@ -2,13 +2,155 @@
 
 #include <array>
 #include <limits>
-#include <string_view>
+#include <optional>
+#include <tuple>
 #include <utility>
 
+#include "model/record_fields.hpp"
+
 namespace qm::model {
+namespace detail {
+
+constexpr std::size_t kMaxFields = 32;  // `seen` holds one bit per field
+
+// One record type as the reader sees it: built at compile time from its description. The places
+// are typed there; the reader only hands them back to the functions made for the same record.
+struct RecordTable {
+  std::string_view noun;
+  std::string_view plural;
+  std::uint8_t count = 0;
+  std::uint32_t required = 0;  // one bit per field
+  std::array<std::string_view, kMaxFields> names{};
+  std::array<RecordReader::Slot, kMaxFields> slots{};
+  void (*put_text)(void* record, std::uint8_t field, std::string& value) = nullptr;
+  void (*put_number)(void* record, std::uint8_t field, std::uint32_t value) = nullptr;
+  void (*put_flag)(void* record, std::uint8_t field, bool value) = nullptr;
+  // The nested record (made present) or the list that field `field` holds.
+  void* (*open_field)(void* record, std::uint8_t field) = nullptr;
+  // A new record at the end of a list of these records.
+  void* (*append)(void* list) = nullptr;
+};
+
+template <typename Record>
+struct TableOf;
+template <typename Record>
+constexpr const RecordTable* table_of() {
+  return &TableOf<Record>::table;
+}
+
+// What a field of each type takes.
+template <typename T>
+struct SlotOf;
+template <>
+struct SlotOf<std::string> {
+  static constexpr RecordReader::Slot slot{RecordReader::Kind::text, false, nullptr};
+};
+template <>
+struct SlotOf<std::uint32_t> {
+  static constexpr RecordReader::Slot slot{RecordReader::Kind::number, false, nullptr};
+};
+template <>
+struct SlotOf<std::optional<std::uint32_t>> {
+  static constexpr RecordReader::Slot slot{RecordReader::Kind::number, true, nullptr};
+};
+template <>
+struct SlotOf<bool> {
+  static constexpr RecordReader::Slot slot{RecordReader::Kind::flag, false, nullptr};
+};
+template <typename R>
+struct SlotOf<std::optional<R>> {
+  static constexpr RecordReader::Slot slot{RecordReader::Kind::record, true, table_of<R>()};
+};
+template <typename R>
+struct SlotOf<std::vector<R>> {
+  static constexpr RecordReader::Slot slot{RecordReader::Kind::list, false, table_of<R>()};
+};
+
+template <typename T>
+constexpr bool is_optional = false;
+template <typename T>
+constexpr bool is_optional<std::optional<T>> = true;
+
+// Stores into a field of the matching type; the reader never asks for another.
+inline void store_text(std::string& to, std::string& value) { to = std::move(value); }
+inline void store_number(std::uint32_t& to, std::uint32_t value) { to = value; }
+inline void store_number(std::optional<std::uint32_t>& to, std::uint32_t value) { to = value; }
+inline void store_flag(bool& to, bool value) { to = value; }
+template <typename R>
+void* open_value(std::optional<R>& to) {
+  return &to.emplace();
+}
+template <typename R>
+void* open_value(std::vector<R>& to) {
+  return &to;
+}
+template <typename T, typename V>
+void store_text(T&, V&) {}
+template <typename T, typename V>
+void store_number(T&, V) {}
+template <typename T, typename V>
+void store_flag(T&, V) {}
+template <typename T>
+void* open_value(T&) {
+  return nullptr;
+}
+
+template <typename Record, std::size_t I>
+constexpr auto member_of() {
+  return std::get<I>(fields::Describe<Record>::fields).member;
+}
+
+template <typename Record, std::size_t... I>
+constexpr RecordTable make_table(std::index_sequence<I...>) {
+  using D = fields::Describe<Record>;
+  static_assert(sizeof...(I) <= kMaxFields);
+  RecordTable table;
+  table.noun = D::noun;
+  table.plural = D::plural;
+  table.count = static_cast<std::uint8_t>(sizeof...(I));
+  ((table.names[I] = std::get<I>(D::fields).name), ...);
+  ((table.slots[I] = SlotOf<typename std::tuple_element_t<I, std::remove_const_t<decltype(D::fields)>>::value_type>::slot),
+   ...);
+  ((table.required |= is_optional<typename std::tuple_element_t<I, std::remove_const_t<decltype(D::fields)>>::value_type>
+                          ? 0U
+                          : 1U << I),
+   ...);
+  table.put_text = [](void* record, std::uint8_t field, std::string& value) {
+    auto& r = *static_cast<Record*>(record);
+    ((field == I ? store_text(r.*member_of<Record, I>(), value) : void()), ...);
+  };
+  table.put_number = [](void* record, std::uint8_t field, std::uint32_t value) {
+    auto& r = *static_cast<Record*>(record);
+    ((field == I ? store_number(r.*member_of<Record, I>(), value) : void()), ...);
+  };
+  table.put_flag = [](void* record, std::uint8_t field, bool value) {
+    auto& r = *static_cast<Record*>(record);
+    ((field == I ? store_flag(r.*member_of<Record, I>(), value) : void()), ...);
+  };
+  table.open_field = [](void* record, std::uint8_t field) -> void* {
+    auto& r = *static_cast<Record*>(record);
+    void* place = nullptr;
+    ((field == I ? (void)(place = open_value(r.*member_of<Record, I>())) : void()), ...);
+    return place;
+  };
+  table.append = [](void* list) -> void* { return &static_cast<std::vector<Record>*>(list)->emplace_back(); };
+  return table;
+}
+
+template <typename Record>
+struct TableOf {
+  static constexpr RecordTable table = make_table<Record>(
+      std::make_index_sequence<std::tuple_size_v<std::remove_const_t<decltype(fields::Describe<Record>::fields)>>>());
+};
+
+}  // namespace detail
+
 namespace {
 
-constexpr std::uint8_t kSkippedMember = 0xFF;
+using detail::RecordTable;
+using Kind = RecordReader::Kind;
+
+constexpr std::uint8_t kSkipped = 0xFF;
 
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
@@ -19,74 +161,31 @@ bool all_digits(std::string_view text) {
 
 }  // namespace
 
-struct RecordReader::Shape {
-  std::string_view noun;
-  std::uint8_t count;
-  std::uint8_t required;  // one bit per field
-  std::array<std::string_view, 5> names;
-};
-
-RecordReader::RecordReader(MacroList& out) : root_slot_(Slot::macro_list), root_target_(&out) {
+RecordReader::RecordReader(MacroList& out)
+    : root_slot_{Kind::list, false, detail::table_of<MacroDef>()}, root_place_(&out), root_name_("the macro list") {
   frames_.reserve(6);
 }
 
-RecordReader::RecordReader(AppSettings& out) : root_slot_(Slot::settings), root_target_(&out) {
+RecordReader::RecordReader(AppSettings& out)
+    : root_slot_{Kind::record, false, detail::table_of<AppSettings>()}, root_place_(&out) {
   frames_.reserve(6);
-}
-
-const RecordReader::Shape* RecordReader::shape_of(Record record) {
-  // Fields in declared order; the array form follows the same order.
-  static constexpr Shape kMacroShape{"a macro", 5, 0b11011, {"id", "name", "trigger", "mode", "actions"}};
-  static constexpr Shape kTriggerShape{"a trigger", 2, 0b11, {"kind", "code"}};
-  static constexpr Shape kActionShape{"an action", 4, 0b0001, {"type", "vk", "button", "ms"}};
-  static constexpr Shape kSettingsShape{"the settings", 1, 0b1, {"snapTap"}};
-  switch (record) {
-    case Record::macro: return &kMacroShape;
-    case Record::trigger: return &kTriggerShape;
-    case Record::action: return &kActionShape;
-    case Record::settings: return &kSettingsShape;
-    default: return nullptr;
-  }
-}
-
-RecordReader::Slot RecordReader::slot_of(Record record, std::uint8_t field) {
-  switch (record) {
-    case Record::macro: {
-      static constexpr std::array<Slot, 5> slots{Slot::text, Slot::text, Slot::optional_trigger,
-                                                 Slot::text, Slot::actions};
-      return slots[field];
-    }
-    case Record::trigger: return field == 0 ? Slot::text : Slot::number;
-    case Record::action: return field == 0 ? Slot::text : Slot::optional_number;
-    case Record::settings: return Slot::flag;
-    default: return Slot::none;
-  }
 }
 
 RecordReader::Slot RecordReader::expected() const {
-  if (frames_.empty()) return complete_ ? Slot::none : root_slot_;
+  if (frames_.empty()) return complete_ ? Slot{} : root_slot_;
   const Frame& top = frames_.back();
-  switch (top.record) {
-    case Record::list: return Slot::macro;
-    case Record::actions: return Slot::action;
-    default: break;
-  }
-  if (!top.array_form) return top.field == kSkippedMember ? Slot::skip : slot_of(top.record, top.field);
-  if (top.field >= shape_of(top.record)->count) return Slot::none;
-  return slot_of(top.record, top.field);
-}
-
-bool RecordReader::next_value_skipped() const {
-  return skip_depth_ == 0 && expected() == Slot::skip;
+  if (top.list) return Slot{Kind::record, false, top.table};
+  if (!top.array_form) return top.field == kSkipped ? Slot{Kind::skip} : top.table->slots[top.field];
+  if (top.field >= top.table->count) return Slot{};
+  return top.table->slots[top.field];
 }
 
 bool RecordReader::take_slot(Slot& slot) {
   slot = expected();
-  if (slot != Slot::none) return true;
-  const Frame& top = frames_.back();
-  const Shape& shape = *shape_of(top.record);
-  return fail("wrong number of elements for " + std::string(shape.noun) + ": expected " +
-              std::to_string(shape.count) + ", found more");
+  if (slot.kind != Kind::none) return true;
+  const RecordTable& table = *frames_.back().table;
+  return fail("wrong number of elements for " + std::string(table.noun) + ": expected " +
+              std::to_string(table.count) + ", found more");
 }
 
 void RecordReader::value_done() {
@@ -95,7 +194,7 @@ void RecordReader::value_done() {
     return;
   }
   Frame& top = frames_.back();
-  if (top.array_form && shape_of(top.record) != nullptr) ++top.field;
+  if (top.array_form && !top.list) ++top.field;
 }
 
 bool RecordReader::fail(std::string message) {
@@ -106,30 +205,26 @@ bool RecordReader::fail(std::string message) {
 std::string RecordReader::place() const {
   if (frames_.empty()) return "";
   const Frame& top = frames_.back();
-  switch (top.record) {
-    case Record::list: return " in the macro list";
-    case Record::actions: return " in \"actions\" of a macro";
-    default: break;
+  if (top.list) {
+    if (frames_.size() == 1) return " in " + std::string(root_name_);
+    const Frame& owner = frames_[frames_.size() - 2];
+    return " in \"" + std::string(owner.table->names[owner.field]) + "\" of " + std::string(owner.table->noun);
   }
-  const Shape& shape = *shape_of(top.record);
-  return " for \"" + std::string(shape.names[top.field]) + "\" of " + std::string(shape.noun);
+  return " for \"" + std::string(top.table->names[top.field]) + "\" of " + std::string(top.table->noun);
 }
 
-bool RecordReader::wrong_type(Slot slot, const char* found) {
-  const char* wanted = "";
-  switch (slot) {
-    case Slot::text: wanted = "a string"; break;
-    case Slot::number: wanted = "an unsigned 32-bit integer"; break;
-    case Slot::optional_number: wanted = "an unsigned 32-bit integer or null"; break;
-    case Slot::flag: wanted = "true or false"; break;
-    case Slot::optional_trigger: wanted = "null or a trigger (an object or an array)"; break;
-    case Slot::actions: wanted = "an array of actions"; break;
-    case Slot::action: wanted = "an action (an object or an array)"; break;
-    case Slot::macro: wanted = "a macro (an object or an array)"; break;
-    case Slot::macro_list: wanted = "an array of macros"; break;
-    case Slot::settings: wanted = "the settings (an object or an array)"; break;
-    case Slot::skip:
-    case Slot::none: break;
+bool RecordReader::wrong_type(const Slot& slot, const char* found) {
+  std::string wanted;
+  switch (slot.kind) {
+    case Kind::text: wanted = "a string"; break;
+    case Kind::number: wanted = slot.nullable ? "an unsigned 32-bit integer or null" : "an unsigned 32-bit integer"; break;
+    case Kind::flag: wanted = "true or false"; break;
+    case Kind::record:
+      wanted = std::string(slot.nullable ? "null or " : "") + std::string(slot.record->noun) + " (an object or an array)";
+      break;
+    case Kind::list: wanted = "an array of " + std::string(slot.record->plural); break;
+    case Kind::skip:
+    case Kind::none: break;
   }
   return fail("invalid type" + place() + ": expected " + wanted + ", found " + found);
 }
@@ -141,27 +236,9 @@ bool RecordReader::wrong_number(const std::string& written, bool digits_only) {
               ": expected an unsigned integer without sign, fraction or exponent");
 }
 
-std::string* RecordReader::text_field() {
-  Frame& top = frames_.back();
-  switch (top.record) {
-    case Record::macro: {
-      auto* macro = static_cast<MacroDef*>(top.target);
-      return top.field == 0 ? &macro->id : top.field == 1 ? &macro->name : &macro->mode;
-    }
-    case Record::trigger: return &static_cast<Trigger*>(top.target)->kind;
-    case Record::action: return &static_cast<Action*>(top.target)->type;
-    default: return nullptr;
-  }
-}
-
-bool RecordReader::store_number(std::uint32_t value) {
-  Frame& top = frames_.back();
-  if (top.record == Record::trigger) {
-    static_cast<Trigger*>(top.target)->code = value;
-  } else {
-    auto* action = static_cast<Action*>(top.target);
-    (top.field == 1 ? action->vk : top.field == 2 ? action->button : action->ms) = value;
-  }
+// A value that fills no field: fine where a member is skipped, a wrong type anywhere else.
+bool RecordReader::scalar_elsewhere(const Slot& slot, const char* found) {
+  if (slot.kind != Kind::skip) return wrong_type(slot, found);
   value_done();
   return true;
 }
@@ -170,25 +247,19 @@ bool RecordReader::null() {
   if (skip_depth_ > 0) return true;
   Slot slot;
   if (!take_slot(slot)) return false;
-  switch (slot) {
-    case Slot::skip:
-    case Slot::optional_number:  // absent, which a fresh record already is
-    case Slot::optional_trigger:
-      value_done();
-      return true;
-    default: return wrong_type(slot, "null");
-  }
+  // Null is absent, which a fresh record already is.
+  if (!slot.nullable) return scalar_elsewhere(slot, "null");
+  value_done();
+  return true;
 }
 
 bool RecordReader::boolean(bool value) {
   if (skip_depth_ > 0) return true;
   Slot slot;
   if (!take_slot(slot)) return false;
-  if (slot == Slot::flag) {
-    static_cast<AppSettings*>(frames_.back().target)->snapTap = value;
-  } else if (slot != Slot::skip) {
-    return wrong_type(slot, value ? "true" : "false");
-  }
+  if (slot.kind != Kind::flag) return scalar_elsewhere(slot, value ? "true" : "false");
+  Frame& top = frames_.back();
+  top.table->put_flag(top.place, top.field, value);
   value_done();
   return true;
 }
@@ -197,12 +268,10 @@ bool RecordReader::read_number_unsigned(std::uint64_t value) {
   if (skip_depth_ > 0) return true;
   Slot slot;
   if (!take_slot(slot)) return false;
-  if (slot == Slot::number || slot == Slot::optional_number) {
-    if (value > std::numeric_limits<std::uint32_t>::max())
-      return wrong_number(std::to_string(value), true);
-    return store_number(static_cast<std::uint32_t>(value));
-  }
-  if (slot != Slot::skip) return wrong_type(slot, "a number");
+  if (slot.kind != Kind::number) return scalar_elsewhere(slot, "a number");
+  if (value > std::numeric_limits<std::uint32_t>::max()) return wrong_number(std::to_string(value), true);
+  Frame& top = frames_.back();
+  top.table->put_number(top.place, top.field, static_cast<std::uint32_t>(value));
   value_done();
   return true;
 }
@@ -211,23 +280,18 @@ bool RecordReader::read_number_integer(std::int64_t value) {
   if (skip_depth_ > 0) return true;
   Slot slot;
   if (!take_slot(slot)) return false;
+  if (slot.kind != Kind::number) return scalar_elsewhere(slot, "a number");
   // The parser reports every number written with a minus sign this way ("-0" too).
-  if (slot == Slot::number || slot == Slot::optional_number)
-    return wrong_number(value == 0 ? "-0" : std::to_string(value), false);
-  if (slot != Slot::skip) return wrong_type(slot, "a number");
-  value_done();
-  return true;
+  return wrong_number(value == 0 ? "-0" : std::to_string(value), false);
 }
 
-bool RecordReader::read_number_float(double /*value*/, const std::string& text) {
+bool RecordReader::read_number_float(const std::string& text) {
   if (skip_depth_ > 0) return true;
   Slot slot;
   if (!take_slot(slot)) return false;
+  if (slot.kind != Kind::number) return scalar_elsewhere(slot, "a number");
   // Digits alone arrive here only when they overflow 64 bits.
-  if (slot == Slot::number || slot == Slot::optional_number) return wrong_number(text, all_digits(text));
-  if (slot != Slot::skip) return wrong_type(slot, "a number");
-  value_done();
-  return true;
+  return wrong_number(text, all_digits(text));
 }
 
 // The parser has read one byte past a number when it reports it; the text decoder corrects the
@@ -242,8 +306,8 @@ bool RecordReader::number_integer(std::int64_t value) {
   return !error_at_number_;
 }
 
-bool RecordReader::number_float(double value, const std::string& text) {
-  error_at_number_ = !read_number_float(value, text);
+bool RecordReader::number_float(double /*value*/, const std::string& text) {
+  error_at_number_ = !read_number_float(text);
   return !error_at_number_;
 }
 
@@ -251,24 +315,18 @@ bool RecordReader::string(std::string& value) {
   if (skip_depth_ > 0) return true;
   Slot slot;
   if (!take_slot(slot)) return false;
-  if (slot == Slot::text) {
-    *text_field() = std::move(value);
-  } else if (slot != Slot::skip) {
-    return wrong_type(slot, "a string");
-  }
+  if (slot.kind != Kind::text) return scalar_elsewhere(slot, "a string");
+  Frame& top = frames_.back();
+  top.table->put_text(top.place, top.field, value);
   value_done();
   return true;
 }
 
-bool RecordReader::binary(nlohmann::json::binary_t& /*value*/) { return reject_value("binary data"); }
-
-bool RecordReader::reject_value(const char* found) {
+bool RecordReader::binary(nlohmann::json::binary_t& /*value*/) {
   if (skip_depth_ > 0) return true;
   Slot slot;
   if (!take_slot(slot)) return false;
-  if (slot != Slot::skip) return wrong_type(slot, found);
-  value_done();
-  return true;
+  return scalar_elsewhere(slot, "binary data");
 }
 
 bool RecordReader::open(bool array_form) {
@@ -278,49 +336,24 @@ bool RecordReader::open(bool array_form) {
   }
   Slot slot;
   if (!take_slot(slot)) return false;
+  if (slot.kind == Kind::skip) {
+    skip_depth_ = 1;
+    return true;
+  }
   const char* found = array_form ? "an array" : "an object";
-  Record record{};
-  void* target = nullptr;
-  switch (slot) {
-    case Slot::skip:
-      skip_depth_ = 1;
-      return true;
-    case Slot::macro_list:
-      if (!array_form) return wrong_type(slot, found);
-      record = Record::list;
-      target = root_target_;
-      break;
-    case Slot::settings:
-      record = Record::settings;
-      target = root_target_;
-      break;
-    case Slot::macro: {
-      auto* list = static_cast<MacroList*>(frames_.back().target);
-      record = Record::macro;
-      target = &list->emplace_back();
-      break;
-    }
-    case Slot::optional_trigger:
-      record = Record::trigger;
-      target = &static_cast<MacroDef*>(frames_.back().target)->trigger.emplace();
-      break;
-    case Slot::actions:
-      if (!array_form) return wrong_type(slot, found);
-      record = Record::actions;
-      target = &static_cast<MacroDef*>(frames_.back().target)->actions;
-      break;
-    case Slot::action: {
-      auto* actions = static_cast<std::vector<Action>*>(frames_.back().target);
-      record = Record::action;
-      target = &actions->emplace_back();
-      break;
-    }
-    default: return wrong_type(slot, found);
+  const bool list = slot.kind == Kind::list;
+  if (!list && slot.kind != Kind::record) return wrong_type(slot, found);
+  if (list && !array_form) return wrong_type(slot, found);
+  void* place = root_place_;
+  if (!frames_.empty()) {
+    const Frame& top = frames_.back();
+    place = top.list ? top.table->append(top.place) : top.table->open_field(top.place, top.field);
   }
   Frame& frame = frames_.emplace_back();
-  frame.record = record;
+  frame.table = slot.record;
+  frame.place = place;
+  frame.list = list;
   frame.array_form = array_form;
-  frame.target = target;
   return true;
 }
 
@@ -330,17 +363,17 @@ bool RecordReader::close() {
     return true;
   }
   const Frame& top = frames_.back();
-  if (const Shape* shape = shape_of(top.record)) {
-    if (top.array_form && top.field < shape->count) {
-      return fail("wrong number of elements for " + std::string(shape->noun) + ": expected " +
-                  std::to_string(shape->count) + ", found " + std::to_string(top.field));
+  if (!top.list) {
+    const RecordTable& table = *top.table;
+    if (top.array_form && top.field < table.count) {
+      return fail("wrong number of elements for " + std::string(table.noun) + ": expected " +
+                  std::to_string(table.count) + ", found " + std::to_string(top.field));
     }
     if (!top.array_form) {
-      for (std::uint8_t field = 0; field < shape->count; ++field) {
-        if ((shape->required >> field & 1) != 0 && (top.seen >> field & 1) == 0) {
-          return fail("missing member \"" + std::string(shape->names[field]) + "\" of " +
-                      std::string(shape->noun));
-        }
+      if (const std::uint32_t missing = table.required & ~top.seen; missing != 0) {
+        std::uint8_t field = 0;
+        while ((missing >> field & 1U) == 0) ++field;  // the first in field order
+        return fail("missing member \"" + std::string(table.names[field]) + "\" of " + std::string(table.noun));
       }
     }
   }
@@ -357,19 +390,19 @@ bool RecordReader::end_array() { return close(); }
 bool RecordReader::key(std::string& name) {
   if (skip_depth_ > 0) return true;
   Frame& top = frames_.back();
-  const Shape& shape = *shape_of(top.record);
-  for (std::uint8_t field = 0; field < shape.count; ++field) {
-    if (shape.names[field] != name) continue;
-    if ((top.seen >> field & 1) != 0)
-      return fail("repeated member \"" + name + "\" of " + std::string(shape.noun));
-    top.seen |= static_cast<std::uint8_t>(1U << field);
+  const RecordTable& table = *top.table;
+  for (std::uint8_t field = 0; field < table.count; ++field) {
+    if (table.names[field] != name) continue;
+    if ((top.seen >> field & 1U) != 0)
+      return fail("repeated member \"" + name + "\" of " + std::string(table.noun));
+    top.seen |= 1U << field;
     top.field = field;
     return true;
   }
   // A set, so that an object stuffed with other keys is still read in linear time.
   if (!top.other_keys.insert(name).second)
-    return fail("repeated member \"" + name + "\" of " + std::string(shape.noun));
-  top.field = kSkippedMember;
+    return fail("repeated member \"" + name + "\" of " + std::string(table.noun));
+  top.field = kSkipped;
   return true;
 }
 

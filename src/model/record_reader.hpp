@@ -1,10 +1,12 @@
 #pragma once
 // Reads macro records from a stream of JSON events in nlohmann's SAX shape, applying the reading
-// rules as the events arrive. The text decoder feeds it straight from the parser; a value that is
-// already parsed is replayed into it, so both follow the very same rules.
+// rules as the events arrive. It knows no record by name: it walks the field descriptions of
+// model/record_fields.hpp. The file decoder and the command arguments both feed it straight from
+// the parser, so both follow the very same rules.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +15,10 @@
 #include "model/macro_model.hpp"
 
 namespace qm::model {
+
+namespace detail {
+struct RecordTable;
+}
 
 class RecordReader {
  public:
@@ -37,10 +43,6 @@ class RecordReader {
   bool parse_error(std::size_t position, const std::string& last_token,
                    const nlohmann::detail::exception& error);
 
-  // Rejects the value at hand for a reason the events cannot express.
-  bool reject_value(const char* found);
-  // Whether the next value is one that the rules skip, whatever its shape.
-  bool next_value_skipped() const;
   // Whether a whole value has been read.
   bool complete() const { return complete_; }
 
@@ -50,27 +52,27 @@ class RecordReader {
   // Whether the error was found at a number token (the parser reads one byte past those).
   bool error_at_number() const { return error_at_number_; }
 
- private:
-  enum class Record : std::uint8_t { root, list, actions, macro, trigger, action, settings };
-  enum class Slot : std::uint8_t {
-    skip, text, number, optional_number, flag, optional_trigger, actions, action, macro,
-    macro_list, settings, none
+  // What a place in a record takes (public for the tables that describe the records).
+  enum class Kind : std::uint8_t { text, number, flag, record, list, skip, none };
+  struct Slot {
+    Kind kind = Kind::none;
+    bool nullable = false;
+    const detail::RecordTable* record = nullptr;  // record: its fields; list: its elements' fields
   };
 
-  struct Shape;
+ private:
   struct Frame {
-    Record record{};
+    const detail::RecordTable* table = nullptr;  // the record read, or the elements of the list read
+    void* place = nullptr;                       // that record, or that list
+    bool list = false;
     bool array_form = false;
-    // Object form: the field of the member being read (0xFF for a key that is no field).
+    // Object form: the field of the member being read (kSkipped for a key that is no field).
     // Array form: the index of the next element.
     std::uint8_t field = 0;
-    std::uint8_t seen = 0;                // object form: one bit per field given
-    void* target = nullptr;               // the record or list being filled
+    std::uint32_t seen = 0;                      // object form: one bit per field given
     std::unordered_set<std::string> other_keys;  // object form: keys given that are no field
   };
 
-  static const Shape* shape_of(Record record);
-  static Slot slot_of(Record record, std::uint8_t field);
   Slot expected() const;
   bool take_slot(Slot& slot);
   bool open(bool array_form);
@@ -78,17 +80,17 @@ class RecordReader {
   void value_done();
   bool fail(std::string message);
   std::string place() const;
-  bool wrong_type(Slot slot, const char* found);
+  bool wrong_type(const Slot& slot, const char* found);
   bool wrong_number(const std::string& written, bool digits_only);
-  std::string* text_field();
-  bool store_number(std::uint32_t value);
+  bool scalar_elsewhere(const Slot& slot, const char* found);
   bool read_number_unsigned(std::uint64_t value);
   bool read_number_integer(std::int64_t value);
-  bool read_number_float(double value, const std::string& text);
+  bool read_number_float(const std::string& text);
 
   std::vector<Frame> frames_;
   Slot root_slot_;
-  void* root_target_;
+  void* root_place_;
+  std::string_view root_name_;  // how messages name a root list
   std::size_t skip_depth_ = 0;
   bool complete_ = false;
   std::string error_;

@@ -1,13 +1,11 @@
 #pragma once
-// One page call of a command: its name, its JSON arguments, the calling window, and the responder
+// One page call of a command: its name, its argument text, the calling window, and the responder
 // that answers the page exactly once.
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/shell.hpp"
 
@@ -39,7 +37,8 @@ class Responder {
 
 struct CommandCall {
   std::string name;
-  nlohmann::json args = nlohmann::json::object();
+  // The argument object as JSON text, unread: each command reads what it needs from it in one pass.
+  std::string args_json = "{}";
   std::string window_label;
   AppHandle app;
   Responder responder;

@@ -15,29 +15,19 @@ std::string invalid_argument_error(std::string_view command, std::string_view ke
          "\": " + std::string(reason);
 }
 
-std::variant<const nlohmann::json*, std::string> find_argument(const nlohmann::json& args, std::string_view key) {
-  if (!args.is_object()) return "the arguments are " + describe_json_type(args) + ", not an object";
-  auto member = args.find(key);
-  if (member == args.end()) return "missing required key " + std::string(key);
-  return &*member;
-}
-
-ArgumentRead<bool> read_bool(const nlohmann::json& value) {
-  if (value.is_boolean()) return value.get<bool>();
-  return "expected a boolean, found " + describe_json_type(value);
-}
-
-std::string describe_json_type(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "a boolean";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::object: return "an object";
-    case nlohmann::json::value_t::binary: return "binary data";
-    case nlohmann::json::value_t::discarded: return "nothing";
-    default: return "a number";
+std::string parser_reason(const nlohmann::detail::exception& error) {
+  std::string_view message = error.what();
+  if (!message.empty() && message.front() == '[') {
+    if (const auto end = message.find("] "); end != std::string_view::npos) message.remove_prefix(end + 2);
   }
+  return std::string(message);
+}
+
+ArgumentRead<bool> read_bool(const CommandCall& call, std::string_view key) {
+  BooleanReader reader;
+  auto open = [&reader]() -> BooleanReader& { return reader; };
+  if (auto refusal = read_argument(call, key, open)) return *refusal;
+  return reader.value();
 }
 
 }  // namespace qm::shell

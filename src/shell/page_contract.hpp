@@ -40,11 +40,16 @@ std::string drag_region_script(std::string_view start_move);
 // installed it; an event that comes earlier is dropped.
 std::string event_delivery_script(std::string_view event, std::string_view payload_json);
 
+// A page call as every shell receives it: the message {"cmd": name, "args": argsJsonText} that
+// invoke() sends. The argument text is handed on unread, so that the command reads it in its one
+// pass (shell/command_arguments.hpp).
 struct PageCall {
   std::string name;
-  nlohmann::json args;  // always an object
+  std::string args_json;  // the argument text as the page sent it; "{}" when it sent none
 };
-// Reads the message that invoke() sends: {"cmd": name, "args": argsJsonText}. The error text otherwise.
+// The call, or the refusal text. Refused: a message that is not one JSON object with a string
+// "cmd", an "args" that is not a string, and argument text that is plainly no object (it does not
+// begin with "{"). Whether the argument text is well-formed is found by the command that reads it.
 std::variant<PageCall, std::string> parse_page_call(std::string_view message);
 
 // A window query needs a grant for the calling window; every other name is the program's own

@@ -1,5 +1,6 @@
 // The command handler: exact names, argument reading and refusals, one task per call.
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "app_fixture.hpp"
@@ -106,6 +107,34 @@ TEST_F(CommandDispatch, OneBadMacroRefusesTheWholeSave) {
   ASSERT_EQ(engine_macros().size(), 1u);
   EXPECT_EQ(engine_macros()[0].id, "keep");
   EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
+}
+
+TEST_F(CommandDispatch, SaveMacrosReadsItsArgumentTextByTheFileRules) {
+  start_engine();
+  make_data_folder();
+  write_bytes(data_folder() / "macros.json", "old");
+  const struct {
+    std::string_view args;
+    std::string_view reason;
+  } refused[] = {
+      {R"({"macros":[{"id":"a","id":"b","name":"","mode":"","actions":[]}]})", R"(repeated member "id" of a macro)"},
+      {R"({"macros":[["a","b",null,"hold",[["keyDown",-0,null,null]]]]})", R"(invalid number -0 for "vk" of an action)"},
+      {R"({"macros":[["a","b",null,"hold"]]})", "wrong number of elements for a macro: expected 5, found 4"},
+      {R"({"macros":{}})", "expected an array of macros, found an object"},
+      {R"({"macros":[],"macros":[]})", "repeated key macros"},
+      {R"({"macros":[],"x":[})", "syntax error"},
+      {std::string_view("{\"macros\":[]}\0{\"macros\":[1]}", 28), "NUL byte"},
+  };
+  for (const auto& c : refused) {
+    auto answer = shell.call_text("save_macros", std::string(c.args));
+    EXPECT_FALSE(answer.ok) << c.args;
+    EXPECT_NE(answer.text.find(R"(invalid argument "macros" of command "save_macros": )"), std::string::npos) << answer.text;
+    EXPECT_NE(answer.text.find(c.reason), std::string::npos) << answer.text;
+  }
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
+  EXPECT_EQ(shell.call_text("save_macros", R"({"x":{"macros":1},"macros":[["a","b",["key",70],"hold",[]]]})"), kNullAnswer);
+  ASSERT_EQ(engine_macros().size(), 1u);
+  EXPECT_EQ(engine_macros()[0].trigger, (model::Trigger{"key", 70}));
 }
 
 TEST_F(CommandDispatch, CallsAreNotSerialised) {

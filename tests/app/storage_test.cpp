@@ -7,7 +7,7 @@
 #include "model/macro_json.hpp"
 #include "lib/storage/data_folder.hpp"
 #include "lib/storage/json_store.hpp"
-#include "lib/storage/utf8.hpp"
+#include "model/utf8.hpp"
 
 namespace qm::testing_support {
 namespace {
@@ -134,6 +134,40 @@ TEST_F(Storage, StoreJsonFileReplacesTheTargetWhole) {
   EXPECT_FALSE(fs::exists(data_folder() / "x.tmp"));
 }
 
+// A files port whose write of the temporary file fails after some bytes, and that counts renames.
+class FailingWrite : public RootedFiles {
+ public:
+  using RootedFiles::RootedFiles;
+  bool write_file_flushed(const fs::path& file, std::string_view text) override {
+    RootedFiles::write_file_flushed(file, text.substr(0, text.size() / 2));
+    return false;
+  }
+  bool replace_file(const fs::path& from, const fs::path& to) override {
+    ++renames;
+    return RootedFiles::replace_file(from, to);
+  }
+  int renames = 0;
+};
+
+TEST_F(Storage, AFailedWriteStopsBeforeTheRename) {
+  make_data_folder();
+  write_bytes(data_folder() / "macros.json", "old");
+  FailingWrite failing(data_root);
+  core::store_json_file(failing, data_folder(), "macros", "[\n  \"a whole new list\"\n]");
+  EXPECT_EQ(failing.renames, 0);
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
+}
+
+#ifndef _WIN32
+TEST(LinuxFiles, FlushesAFolderThatExistsOnly) {
+  TempFolder folder;
+  EXPECT_TRUE(platform::linux_port::flush_folder(folder.path()));
+  EXPECT_FALSE(platform::linux_port::flush_folder(folder.path() / "missing"));
+  write_bytes(folder.path() / "file", "x");
+  EXPECT_FALSE(platform::linux_port::flush_folder(folder.path() / "file"));
+}
+#endif
+
 TEST(Utf8, AcceptsWellFormedTextOnly) {
   struct Case {
     std::string bytes;
@@ -161,7 +195,7 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
   for (const auto& c : cases) {
     std::string hex;
     for (unsigned char byte : c.bytes) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
-    EXPECT_EQ(core::is_valid_utf8(c.bytes), c.valid) << hex;
+    EXPECT_EQ(model::is_valid_utf8(c.bytes), c.valid) << hex;
   }
 }
 

@@ -19,15 +19,11 @@ MacroDef macro(std::string id, std::string name, std::optional<Trigger> trigger,
   return MacroDef{std::move(id), std::move(name), std::move(trigger), std::move(mode), std::move(actions)};
 }
 
-// Decodes the text both as text and, parsed first, as a value: the rules are the same for both.
 void expect_list(std::string_view text, const MacroList& expected) {
   SCOPED_TRACE(std::string(text));
   const auto from_text = decode_macro_list(text);
   ASSERT_TRUE(from_text.ok()) << from_text.error();
   EXPECT_EQ(from_text.value(), expected);
-  const auto from_value = decode_macro_list(json::parse(text));
-  ASSERT_TRUE(from_value.ok()) << from_value.error();
-  EXPECT_EQ(from_value.value(), expected);
 }
 
 struct Accepted {
@@ -64,10 +60,8 @@ TEST(DecodeMacroList, AcceptsBothFormsAndSkipsOtherMembers) {
 struct Rejected {
   std::string_view text;
   std::string_view message;  // a part of the reader's message
-  bool text_only = false;    // a parser would not hand this over as a value
 };
 
-// Each text rejected as text and, where a parser accepts it, as a parsed value alike.
 void expect_rejected(const std::vector<Rejected>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text));
@@ -75,10 +69,6 @@ void expect_rejected(const std::vector<Rejected>& cases) {
     ASSERT_FALSE(from_text.ok());
     EXPECT_THAT(from_text.error(), HasSubstr(c.message));
     EXPECT_THAT(from_text.error(), HasSubstr(" at line "));
-    if (c.text_only) continue;
-    const auto from_value = decode_macro_list(json::parse(c.text));
-    ASSERT_FALSE(from_value.ok());
-    EXPECT_THAT(from_value.error(), HasSubstr(c.message));
   }
 }
 
@@ -137,36 +127,35 @@ TEST(DecodeMacroList, AcceptsOnlyUnsigned32BitIntegersWrittenInDigits) {
 
 TEST(DecodeMacroList, RejectsTextThatIsNotExactlyOneValue) {
   expect_rejected({
-      {"", "unexpected end of input", true},
-      {" \n ", "syntax error", true},
-      {"\xEF\xBB\xBF[]", "byte-order mark", true},
-      {"[] []", "expected end of input", true},
-      {"[]x", "syntax error", true},
-      {"[,]", "syntax error", true},
-      {"[] // note", "syntax error", true},
-      {R"([["a","b",null,"hold",[]],])", "syntax error", true},
-      {"[\"a\tb\"]", "control character", true},
-      {R"(["\x"])", "syntax error", true},
-      {R"(["\ud83d"])", "surrogate", true},
-      {R"(["\ude00"])", "surrogate", true},
-      {"[\"\xC3\"]", "invalid string", true},
-      {"[\"\xED\xA0\x80\"]", "invalid string", true},
+      {"", "unexpected end of input"},
+      {" \n ", "syntax error"},
+      {"\xEF\xBB\xBF[]", "byte-order mark"},
+      {"[] []", "expected end of input"},
+      {"[]x", "syntax error"},
+      // The parser stops at a NUL byte as at the end of the text; what follows must not be lost.
+      {std::string_view("[]\0garbage", 10), "NUL byte"},
+      {std::string_view("[] \0", 4), "NUL byte"},
+      {"[,]", "syntax error"},
+      {"[] // note", "syntax error"},
+      {R"([["a","b",null,"hold",[]],])", "syntax error"},
+      {"[\"a\tb\"]", "control character"},
+      {R"(["\x"])", "syntax error"},
+      {R"(["\ud83d"])", "surrogate"},
+      {R"(["\ude00"])", "surrogate"},
+      {"[\"\xC3\"]", "invalid string"},
+      {"[\"\xED\xA0\x80\"]", "invalid string"},
       // Skipped members must still be well-formed.
-      {R"([{"id":"a","name":"b","mode":"hold","actions":[],"extra":[1,]}])", "syntax error", true},
+      {R"([{"id":"a","name":"b","mode":"hold","actions":[],"extra":[1,]}])", "syntax error"},
   });
 }
 
 TEST(DecodeMacroList, RejectsAKeyGivenTwiceInText) {
   expect_rejected({
-      {R"([["a","b",{"kind":"key","code":70,"kind":"mouse"},"hold",[]]])", R"(repeated member "kind" of a trigger)", true},
+      {R"([["a","b",{"kind":"key","code":70,"kind":"mouse"},"hold",[]]])", R"(repeated member "kind" of a trigger)"},
       {R"([{"id":"a","name":"b","trigger":null,"trigger":{"kind":"key","code":1},"mode":"hold","actions":[]}])",
-       R"(repeated member "trigger" of a macro)", true},
-      {R"([{"id":"a","name":"b","mode":"hold","actions":[],"x":1,"x":2}])", R"(repeated member "x" of a macro)", true},
+       R"(repeated member "trigger" of a macro)"},
+      {R"([{"id":"a","name":"b","mode":"hold","actions":[],"x":1,"x":2}])", R"(repeated member "x" of a macro)"},
   });
-  // A parsed value holds each key once, so the same text read first by a parser is accepted.
-  const auto from_value = decode_macro_list(json::parse(R"([{"id":"a","id":"b","name":"","mode":"","actions":[]}])"));
-  ASSERT_TRUE(from_value.ok()) << from_value.error();
-  EXPECT_EQ(from_value.value()[0].id, "b");
 }
 
 TEST(DecodeMacroList, NamesLineAndColumnWhereTextReadingStopped) {
@@ -186,21 +175,6 @@ TEST(DecodeMacroList, NamesLineAndColumnWhereTextReadingStopped) {
     ASSERT_FALSE(decoded.ok()) << c.text;
     EXPECT_THAT(decoded.error(), HasSubstr(c.where));
   }
-}
-
-TEST(DecodeMacroListValue, RejectsNumbersThatAParsedValueHoldsAsSignedOrFloat) {
-  const auto with_vk = [](json vk) {
-    return json::array({json::array({"a", "b", nullptr, "hold", json::array({json::array({"keyDown", vk, nullptr, nullptr})})})});
-  };
-  EXPECT_TRUE(decode_macro_list(with_vk(65U)).ok());
-  for (const json& vk : {json(65.0), json(-1), json(65), json(4294967296U), json("65"), json(true)}) {
-    const auto decoded = decode_macro_list(with_vk(vk));
-    EXPECT_FALSE(decoded.ok()) << vk.dump();
-    if (!decoded.ok()) {
-      EXPECT_THAT(decoded.error(), HasSubstr("\"vk\" of an action"));
-    }
-  }
-  EXPECT_FALSE(decode_macro_list(json::binary({1, 2})).ok());
 }
 
 TEST(DecodeMacroList, SkipsDeeplyNestedMembersWithoutDescendingIntoThem) {
@@ -240,6 +214,7 @@ TEST(DecodeSettings, ReadsTheFlagInBothForms) {
       {R"({"snapTap":true,"snapTap":false})", "repeated member \"snapTap\""},
       {"\xEF\xBB\xBF{\"snapTap\":true}", "byte-order mark"},
       {R"({"snapTap":true}})", "expected end of input"},
+      {std::string_view("{\"snapTap\":true}\0{\"snapTap\":false}", 34), "NUL byte"},
       {"", "unexpected end of input"},
   };
   for (const auto& c : rejected) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "json_oracle.hpp"
+#include "model/event_payloads.hpp"
 #include "model/macro_json.hpp"
 
 namespace qm::model {
@@ -97,16 +99,21 @@ TEST(JsonString, EscapesOnlyQuoteBackslashAndControls) {
 
 TEST(Encode, DirectWriterMatchesTheLibraryDumpOfTheSameValue) {
   const MacroList list = rich_list();
-  EXPECT_EQ(encode_macro_list_pretty(list), encode_pretty(to_json(list)));
-  EXPECT_EQ(encode_macro_list_compact(list), encode_compact(to_json(list)));
+  EXPECT_EQ(encode_macro_list_pretty(list), oracle::encode_pretty(oracle::to_json(list)));
+  EXPECT_EQ(encode_macro_list_compact(list), oracle::encode_compact(oracle::to_json(list)));
   for (const bool snap_tap : {false, true}) {
-    EXPECT_EQ(encode_settings_pretty(AppSettings{snap_tap}), encode_pretty(to_json(AppSettings{snap_tap})));
-    EXPECT_EQ(encode_settings_compact(AppSettings{snap_tap}), encode_compact(to_json(AppSettings{snap_tap})));
+    EXPECT_EQ(encode_settings_pretty(AppSettings{snap_tap}), oracle::encode_pretty(oracle::to_json(AppSettings{snap_tap})));
+    EXPECT_EQ(encode_settings_compact(AppSettings{snap_tap}), oracle::encode_compact(oracle::to_json(AppSettings{snap_tap})));
   }
-  EXPECT_EQ(encode_pretty(nlohmann::ordered_json::array()), "[]");
-  // A payload with a text that is not UTF-8 is still written rather than thrown on.
-  EXPECT_EQ(encode_compact(nlohmann::ordered_json{{"id", "\xff"}, {"running", true}}),
-            "{\"id\":\"\xEF\xBF\xBD\",\"running\":true}");
+}
+
+TEST(EventPayloads, AreCompactAndNeverFail) {
+  EXPECT_EQ(macro_state_payload("m \"1\"", true), R"({"id":"m \"1\"","running":true})");
+  // An id that is not UTF-8 is still written rather than thrown on.
+  EXPECT_EQ(macro_state_payload("\xff", false), "{\"id\":\"\xEF\xBF\xBD\",\"running\":false}");
+  EXPECT_EQ(cps_payload(16, 4294967295U), R"({"l":16,"r":4294967295})");
+  EXPECT_EQ(bind_captured_payload(true, "", 0), R"({"cancelled":true,"kind":"","code":0})");
+  EXPECT_EQ(bind_captured_payload(false, "mouse", 4), R"({"cancelled":false,"kind":"mouse","code":4})");
 }
 
 TEST(Encode, PrettyTextUsesLineFeedsOnlyAndEndsAtTheBracket) {
@@ -145,10 +152,6 @@ TEST(RoundTrip, MixedFormsAndSkippedMembersSettleIntoTheObjectForm) {
   const auto second = decode_macro_list(encode_macro_list_pretty(first.value()));
   ASSERT_TRUE(second.ok()) << second.error();
   EXPECT_EQ(second.value(), first.value());
-  // The command argument arrives parsed; the answer of a later load is the same text.
-  const auto from_value = decode_macro_list(nlohmann::json::parse(input));
-  ASSERT_TRUE(from_value.ok()) << from_value.error();
-  EXPECT_EQ(encode_macro_list_compact(from_value.value()), compact);
 }
 
 }  // namespace

@@ -7,21 +7,39 @@
 
 using namespace qm::shell;
 
-TEST(PageCall, ReadsTheNameAndAnObjectOfArguments) {
-  auto ok = parse_page_call(R"({"cmd":"save_macros","args":"{\"macros\":[]}"})");
+TEST(PageCall, TakesTheNameAndTheArgumentTextAsSent) {
+  auto ok = parse_page_call(R"({"cmd":"save_macros","args":"{\"macros\":[\"\\u00e9\"]}","extra":[1]})");
   ASSERT_TRUE(std::holds_alternative<PageCall>(ok));
   EXPECT_EQ(std::get<PageCall>(ok).name, "save_macros");
-  EXPECT_EQ(std::get<PageCall>(ok).args, nlohmann::json::parse(R"({"macros":[]})"));
+  EXPECT_EQ(std::get<PageCall>(ok).args_json, R"({"macros":["\u00e9"]})");
 
   auto bare = parse_page_call(R"({"cmd":"stop_all"})");
   ASSERT_TRUE(std::holds_alternative<PageCall>(bare));
-  EXPECT_EQ(std::get<PageCall>(bare).args, nlohmann::json::object());
+  EXPECT_EQ(std::get<PageCall>(bare).args_json, "{}");
+}
 
-  const char* refused[] = {
-      "not json", "[]", R"({"args":"{}"})", R"({"cmd":7})", R"({"cmd":"x","args":{}})",
-      R"({"cmd":"x","args":"[1]"})", R"({"cmd":"x","args":"{"})", R"({"cmd":"x","args":"null"})",
+TEST(PageCall, RefusesMessagesThatAreNoCall) {
+  const struct {
+    std::string_view message;
+    std::string_view error;
+  } cases[] = {
+      {"not json", "invalid page call: no command name"},
+      {"[]", "invalid page call: no command name"},
+      {R"({"args":"{}"})", "invalid page call: no command name"},
+      {R"({"cmd":7})", "invalid page call: no command name"},
+      {R"({"cmd":"x","cmd":7})", "invalid page call: no command name"},
+      {std::string_view("{\"cmd\":\"x\"}\0junk", 16), "invalid page call: no command name"},
+      {R"({"cmd":"x","args":{}})", "invalid page call: arguments are not JSON text"},
+      {R"({"cmd":"x","args":null})", "invalid page call: arguments are not JSON text"},
+      {R"({"cmd":"x","args":"[1]"})", "invalid page call: arguments are not a JSON object"},
+      {R"({"cmd":"x","args":"null"})", "invalid page call: arguments are not a JSON object"},
+      {R"({"cmd":"x","args":""})", "invalid page call: arguments are not a JSON object"},
   };
-  for (const char* message : refused) EXPECT_TRUE(std::holds_alternative<std::string>(parse_page_call(message))) << message;
+  for (const auto& c : cases) {
+    auto parsed = parse_page_call(c.message);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.message;
+    EXPECT_EQ(std::get<std::string>(parsed), c.error) << c.message;
+  }
 }
 
 TEST(PageCall, WindowQueriesNeedAGrantForTheCallingWindowProgramCommandsNone) {

@@ -105,7 +105,8 @@ export async function launch() {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
-    viewport: { width: 1280, height: 800 },
+    // The main window's default size; tests of other sizes set their own.
+    viewport: { width: 1100, height: 720 },
     args: [
       '--no-sandbox',
       '--disable-gpu',

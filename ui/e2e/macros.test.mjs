@@ -199,3 +199,27 @@ describe('trigger capture', () => {
     await shell.close();
   });
 });
+
+describe('a long library', () => {
+  test('keeps only the rows in view in the page; a row far down selects, renames and shows its dot', async () => {
+    const macros = Array.from({ length: 2000 }, (_, i) => loadedMacro(`m${i}`, `Macro ${i}`));
+    const shell = await browser.open({ loadState: { macros, settings: { snapTap: false } } });
+    const { page } = shell;
+    await page.getByText('Macro 0', { exact: true }).waitFor();
+    assert.ok((await page.getByTestId('macro-row').count()) < 40, 'rows out of view are not in the page');
+    await page.getByTestId('library-list').evaluate((e) => (e.scrollTop = e.scrollHeight));
+    const last = page.getByText('Macro 1999', { exact: true });
+    await last.waitFor();
+    await shell.send('macro-state', { id: 'm1999', running: true });
+    await last.click();
+    assert.equal(await page.getByTestId('name-field').inputValue(), 'Macro 1999');
+    await page.getByTestId('name-field').fill('Last one');
+    const row = page.locator('[data-testid="macro-row"][data-selected="true"]');
+    assert.equal(await row.getByTestId('macro-name').textContent(), 'Last one');
+    assert.equal(await row.getByTestId('running-dot').count(), 1);
+    const saved = await shell.lastSaved();
+    assert.equal(saved.length, 2000);
+    assert.deepEqual([saved[1998].name, saved[1999].name], ['Macro 1998', 'Last one']);
+    await shell.close();
+  });
+});

@@ -15,8 +15,9 @@ const rows = (page) =>
     }),
   );
 
-async function openWith(actions = []) {
+async function openWith(actions = [], viewport = undefined) {
   const shell = await browser.open({
+    viewport,
     loadState: { macros: [loadedMacro('m', 'Seq', { actions })], settings: { snapTap: false } },
   });
   await shell.page.getByText('Seq').click();
@@ -195,10 +196,10 @@ describe('editing the list', () => {
     await shell.close();
   });
 
-  test('the resize handle holds the column between 250 and 800 pixels', async () => {
-    const shell = await openWith(FIVE);
+  test('the resize handle holds the column between 250 and 800 pixels, and within what the window shows', async () => {
+    const shell = await openWith(FIVE, { width: 1600, height: 900 });
     const { page } = shell;
-    const width = () => page.getByTestId('sequence').evaluate((e) => e.getBoundingClientRect().width);
+    const width = (id = 'sequence') => page.getByTestId(id).evaluate((e) => e.getBoundingClientRect().width);
     assert.equal(await width(), 380);
     const handle = await page.getByTestId('resize-handle').boundingBox();
     const x = handle.x + 2;
@@ -215,9 +216,30 @@ describe('editing the list', () => {
     await page.mouse.move(x, y, { steps: 2 });
     assert.equal(await width(), 800);
     await shell.screenshot('09-wide-sequence');
+
+    // The window's default size has room for less: the column gives way to the tools column
+    // (288 px: the mouse drawing whole), and comes back to its width when the window grows.
+    await page.setViewportSize({ width: 1100, height: 720 });
+    assert.equal(await width(), 1100 - 80 - 288 - 288);
+    assert.equal(await width('tools'), 288);
+    await page.setViewportSize({ width: 1600, height: 900 });
+    assert.equal(await width(), 800);
+    // Dragging in a small window stops where the tools column would be squeezed, however far.
+    await page.setViewportSize({ width: 960, height: 640 });
+    const small = await page.getByTestId('resize-handle').boundingBox();
+    await page.mouse.move(small.x + 2, small.y + 100);
+    await page.mouse.down();
+    await page.mouse.move(small.x - 30, small.y + 100, { steps: 2 });
+    assert.equal(await width(), 960 - 80 - 288 - 288 - 32);
+    await page.mouse.move(small.x + 500, small.y + 100, { steps: 2 });
+    await page.mouse.up();
+    assert.equal(await width(), 960 - 80 - 288 - 288);
+    await page.setViewportSize({ width: 1600, height: 900 });
+    assert.equal(await width(), 960 - 80 - 288 - 288, 'the width the user dragged to is kept');
+
     // Another macro keeps the editor's values; leaving the tab resets them.
     await page.getByTestId('add-macro').click();
-    assert.equal(await width(), 800);
+    assert.equal(await width(), 304);
     await page.locator('[data-nav="FEATURES"]').click();
     await page.locator('[data-nav="MACROS"]').click();
     assert.equal(await width(), 380);
@@ -247,6 +269,63 @@ describe('editing the list', () => {
   test('steps without a label show "?", and a type without "Down" shows the release arrow', async () => {
     const shell = await openWith([{ type: 'keyDown' }, { type: 'mouseDown', vk: 0, button: 0 }, { type: 'weird', vk: 65 }]);
     assert.equal(await labels(shell.page), '↓ ? | ↓ ? | ↑ A');
+    await shell.close();
+  });
+});
+
+describe('long lists', () => {
+  const many = (n) => Array.from({ length: n }, (_, i) => ({ type: 'delay', ms: i }));
+
+  test('a long sequence keeps only the rows in view in the page; positions and edits follow the scroll', async () => {
+    const shell = await openWith(many(3000));
+    const { page } = shell;
+    assert.ok((await page.getByTestId('action-row').count()) < 60, 'rows out of view are not in the page');
+    const list = page.getByTestId('sequence-list');
+    await list.evaluate((e) => (e.scrollTop = e.scrollHeight / 2));
+    await page.waitForTimeout(100);
+    const positions = await page.getByTestId('action-position').allTextContents();
+    const fields = await page.getByTestId('delay-field').evaluateAll((els) => els.map((e) => Number(e.value)));
+    assert.ok(positions.length > 5 && positions.length < 60);
+    assert.ok(Number(positions[0]) > 1000, `scrolled to the middle, first row in the page is ${positions[0]}`);
+    assert.deepEqual(positions.map(Number), fields.map((ms) => ms + 1), 'each row shows its own position and delay');
+
+    // Editing a row in the middle changes that step alone.
+    const row = page.getByTestId('action-row').nth(5);
+    const index = Number(await row.getByTestId('action-position').textContent()) - 1;
+    await row.getByTestId('delay-field').fill('77');
+    const saved = (await shell.lastSaved())[0].actions;
+    assert.equal(saved.length, 3000);
+    assert.equal(saved[index].ms, 77);
+    assert.deepEqual(saved.filter((a, i) => a.ms !== i).map((a) => a.ms), [77]);
+
+    // The end of the list scrolls into view with the drop zone below the last row.
+    await list.evaluate((e) => (e.scrollTop = e.scrollHeight));
+    await page.waitForTimeout(100);
+    assert.equal((await page.getByTestId('action-position').allTextContents()).at(-1), '3000');
+    const lastRow = await page.getByTestId('action-row').last().boundingBox();
+    const zone = await page.getByTestId('drop-zone').boundingBox();
+    assert.ok(zone.y >= lastRow.y + lastRow.height, 'the drop zone lies below the last row');
+    await shell.close();
+  });
+
+  test('a row dragged out of view still drops: the first row onto the drop zone at the end', async () => {
+    const shell = await openWith(many(500));
+    const { page } = shell;
+    const first = await page.getByTestId('action-row').first().boundingBox();
+    await page.mouse.move(first.x + 20, first.y + first.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(first.x + 20, first.y + first.height / 2 + 30, { steps: 3 });
+    await page.getByTestId('sequence-list').evaluate((e) => (e.scrollTop = e.scrollHeight));
+    await page.waitForTimeout(100);
+    // Its row stays in the page, so that the drag keeps its source and that source its events.
+    assert.equal(await page.getByTestId('action-position').first().textContent(), '1');
+    const zone = await page.getByTestId('drop-zone').boundingBox();
+    await page.mouse.move(zone.x + zone.width / 2, zone.y + zone.height / 2, { steps: 3 });
+    await page.mouse.up();
+    const saved = (await shell.lastSaved())[0].actions.map((a) => a.ms);
+    assert.deepEqual(saved.slice(0, 2), [1, 2]);
+    assert.equal(saved.at(-1), 0);
+    assert.equal(saved.length, 500);
     await shell.close();
   });
 });

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { installStandInShell, type StandInShell } from './standInShell';
 import { clearListenersForTests, listenerCountForTests } from '../src/bridge';
-import { resetMacroStoreForTests } from '../src/store/macroStore';
+import { resetMacroStoreForTests, useMacroStore } from '../src/store/macroStore';
 import { MainPage } from '../src/components/MainPage';
 import { HudPage } from '../src/components/HudPage';
 
@@ -43,5 +43,16 @@ describe('HudPage', () => {
     cleanup();
     await act(async () => {});
     expect(listenerCountForTests('cps')).toBe(0);
+  });
+});
+
+describe('the library', () => {
+  it('renders the rows of a long list that are in view, not all of them', () => {
+    const macros = Array.from({ length: 500 }, (_, i) => ({ id: `m${i}`, name: `Macro ${i}`, trigger: null, mode: 'hold', actions: [] }));
+    useMacroStore.setState({ macros });
+    render(<MainPage />);
+    const names = screen.getAllByTestId('macro-name').map((e) => e.textContent);
+    expect(names.slice(0, 3)).toEqual(['Macro 0', 'Macro 1', 'Macro 2']);
+    expect(names.length).toBeLessThan(500);
   });
 });

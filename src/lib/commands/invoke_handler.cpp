@@ -8,7 +8,7 @@
 #include "lib/commands/engine_commands.hpp"
 #include "lib/commands/storage_commands.hpp"
 #include "lib/hud_window.hpp"
-#include "model/macro_json.hpp"
+#include "model/record_reader.hpp"
 #include "shell/command_arguments.hpp"
 
 namespace qm::core {
@@ -18,31 +18,28 @@ using shell::CommandCall;
 
 constexpr std::string_view kNullAnswer = "null";
 
-shell::ArgumentRead<model::MacroList> read_macro_list(const nlohmann::json& value) {
-  auto decoded = model::decode_macro_list(value);
-  if (!decoded.ok()) return decoded.error();
-  return std::move(decoded.value());
-}
-
 // Each task reads its arguments, runs its body and answers the call once.
-void run_load_state(const CommandCall& call) { call.responder.resolve(to_compact_json(load_state(call.app))); }
+void run_load_state(const CommandCall& call) { call.responder.resolve(load_state(call.app)); }
 
 void run_save_macros(const CommandCall& call) {
-  auto macros = shell::read_argument<model::MacroList>(call, "macros", read_macro_list);
-  if (auto* refusal = std::get_if<std::string>(&macros)) return call.responder.reject(*refusal);
-  save_macros(call.app, std::get<model::MacroList>(macros));
+  // The list is read straight from the argument text into the records, by the file's rules.
+  model::MacroList macros;
+  model::RecordReader reader(macros);
+  auto open = [&reader]() -> model::RecordReader& { return reader; };
+  if (auto refusal = shell::read_argument(call, "macros", open)) return call.responder.reject(*refusal);
+  save_macros(call.app, std::move(macros));
   call.responder.resolve(std::string(kNullAnswer));
 }
 
 void run_set_snap_tap(const CommandCall& call) {
-  auto on = shell::read_argument<bool>(call, "on", shell::read_bool);
+  auto on = shell::read_bool(call, "on");
   if (auto* refusal = std::get_if<std::string>(&on)) return call.responder.reject(*refusal);
   set_snap_tap(call.app, std::get<bool>(on));
   call.responder.resolve(std::string(kNullAnswer));
 }
 
 void run_toggle_hud(const CommandCall& call) {
-  auto show = shell::read_argument<bool>(call, "show", shell::read_bool);
+  auto show = shell::read_bool(call, "show");
   if (auto* refusal = std::get_if<std::string>(&show)) return call.responder.reject(*refusal);
   if (auto failure = toggle_hud(call.app, std::get<bool>(show))) return call.responder.reject(*failure);
   call.responder.resolve(std::string(kNullAnswer));

@@ -11,21 +11,41 @@ namespace qm::core {
 // Each body holds the lock of the file it stores for its engine step as well as its file step, so
 // that overlapping calls leave the engine and the disk with the same last value.
 
-std::string to_compact_json(const LoadStateAnswer& answer) {
-  return "{\"macros\":" + model::encode_macro_list_compact(answer.macros) +
-         ",\"settings\":" + model::encode_settings_compact(answer.settings) + "}";
+namespace {
+
+std::string answer_text(const StoredState& answer) {
+  // A rough size so that the text is seldom moved while it grows.
+  std::size_t size = 64;
+  for (const auto& macro : answer.macros) size += 160 + 100 * macro.actions.size();
+  model::JsonTextWriter out(model::JsonLayout::compact, size);
+  out.begin_object();
+  out.key("macros");
+  model::write_macro_list(out, answer.macros);
+  out.key("settings");
+  model::write_settings(out, answer.settings);
+  if (answer.corrupt_copy) {
+    out.key("corruptCopy");
+    const auto path = answer.corrupt_copy->u8string();
+    out.string(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
+  }
+  out.end_object();
+  return out.take();
 }
 
-void save_macros(const shell::AppHandle& app, const model::MacroList& macros) {
+}  // namespace
+
+void save_macros(const shell::AppHandle& app, model::MacroList macros) {
   auto& files = *app.platform().files;
   const auto folder = resolve_data_folder(files);
+  // The text is made first so that the list itself can be handed to the engine, not a copy.
+  const std::string text = model::encode_macro_list_pretty(macros);
   auto serialised = files.lock_file(folder / kMacrosFile);
   if (auto engine = engine::ENGINE.get()) {
     engine::stop_all_running(*engine);
-    engine::set_macro_list(*engine, model::MacroList(macros));
+    engine::set_macro_list(*engine, std::move(macros));
   }
   (void)files.create_folders(folder);  // a failure shows as a failed write, which is dropped too
-  store_json_file(files, folder, kMacrosBaseName, model::encode_macro_list_pretty(macros));
+  store_json_file(files, folder, kMacrosBaseName, text);
 }
 
 void set_snap_tap(const shell::AppHandle& app, bool on) {
@@ -37,18 +57,20 @@ void set_snap_tap(const shell::AppHandle& app, bool on) {
   store_json_file(files, folder, kSettingsBaseName, model::encode_settings_pretty(model::AppSettings{on}));
 }
 
-LoadStateAnswer load_state(const shell::AppHandle& app) {
+std::string load_state(const shell::AppHandle& app) {
   auto& files = *app.platform().files;
   const auto folder = resolve_data_folder(files);
   // Always macros before settings, as every caller takes them, so no two calls wait on each other.
   auto macros_serialised = files.lock_file(folder / kMacrosFile);
   auto settings_serialised = files.lock_file(folder / kSettingsFile);
   StoredState stored = load_from_disk(files, folder);
+  // The answer is written first, so that the engine gets the list itself rather than a copy.
+  std::string answer = answer_text(stored);
   if (auto engine = engine::ENGINE.get()) {
-    engine::set_macro_list(*engine, model::MacroList(stored.macros));
+    engine::set_macro_list(*engine, std::move(stored.macros));
     engine::set_snap_tap_flag(*engine, stored.settings.snapTap);
   }
-  return LoadStateAnswer{std::move(stored.macros), stored.settings};
+  return answer;
 }
 
 }  // namespace qm::core

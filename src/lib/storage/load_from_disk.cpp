@@ -2,7 +2,7 @@
 
 #include "model/macro_json.hpp"
 #include "lib/storage/data_folder.hpp"
-#include "lib/storage/utf8.hpp"
+#include "model/utf8.hpp"
 
 namespace qm::core {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 // The file's text, or nothing when it cannot be read or is not UTF-8.
 std::optional<std::string> read_utf8(platform::FilesPort& files, const std::filesystem::path& file) {
   auto text = files.read_file(file);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  if (!text || !model::is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
 
@@ -24,8 +24,8 @@ StoredState load_from_disk(platform::FilesPort& files, const std::filesystem::pa
     auto decoded = model::decode_macro_list(std::string_view(*text));
     if (decoded.ok())
       stored.macros = std::move(decoded.value());
-    else
-      (void)files.copy_file(macros_file, folder / kMacrosCorruptFile);
+    else if (const auto copy = folder / kMacrosCorruptFile; files.copy_file(macros_file, copy))
+      stored.corrupt_copy = copy;
   }
 
   if (auto text = read_utf8(files, folder / kSettingsFile)) {

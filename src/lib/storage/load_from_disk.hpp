@@ -2,6 +2,7 @@
 // Reading the stored macro list and settings. Never fails: what cannot be read counts as absent,
 // and an unparsable macro file is kept aside as "macros_corrupt.json".
 #include <filesystem>
+#include <optional>
 
 #include "model/macro_model.hpp"
 #include "platform/files_port.hpp"
@@ -11,6 +12,8 @@ namespace qm::core {
 struct StoredState {
   model::MacroList macros;
   model::AppSettings settings;
+  // Where the stored macro list was kept aside, when it could not be read at this load.
+  std::optional<std::filesystem::path> corrupt_copy;
 };
 
 // The caller holds files.lock_file() of "macros.json" in `folder`, so that no store replaces the

@@ -34,6 +34,20 @@ bool close_checked(int fd) {
   return ::close(fd) == 0 || errno == EINTR;
 }
 
+// Creates or truncates a regular file. Non-blocking, so that a FIFO in its place fails at once
+// instead of waiting for a reader while the caller holds the file's lock.
+int open_for_writing(const std::filesystem::path& file) {
+  std::string keep;
+  const int fd = ::open(os_path(file, keep), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::filesystem::path xdg_data_root(const char* xdg_data_home, const char* home) {
@@ -56,8 +70,7 @@ bool LinuxFiles::create_folders(const std::filesystem::path& folder) {
 }
 
 bool LinuxFiles::write_file_flushed(const std::filesystem::path& file, std::string_view text) {
-  std::string keep;
-  const int fd = ::open(os_path(file, keep), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = open_for_writing(file);
   if (fd < 0) return false;
   bool ok = write_all(fd, text);
   // The data must be on the device before a rename makes this file the one that counts; otherwise a
@@ -66,16 +79,27 @@ bool LinuxFiles::write_file_flushed(const std::filesystem::path& file, std::stri
   return close_checked(fd) && ok;
 }
 
+bool flush_folder(const std::filesystem::path& folder) {
+  std::string keep;
+  const int fd = ::open(os_path(folder, keep), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return close_checked(fd) && ok;
+}
+
 bool LinuxFiles::replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::string keep_from, keep_to;
-  return ::rename(os_path(from, keep_from), os_path(to, keep_to)) == 0;
+  if (::rename(os_path(from, keep_from), os_path(to, keep_to)) != 0) return false;
+  // The rename lives in the folder's entries: until they reach the device, a power cut can bring
+  // back the old file. The rename itself has happened, so a failed flush does not undo the success.
+  if (flush_) (void)flush_folder(to.parent_path());
+  return true;
 }
 
 bool LinuxFiles::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   auto source = read_file(from);
   if (!source) return false;
-  std::string keep;
-  const int fd = ::open(os_path(to, keep), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = open_for_writing(to);
   if (fd < 0) return false;
   const bool ok = write_all(fd, *source);
   return close_checked(fd) && ok;
@@ -83,11 +107,17 @@ bool LinuxFiles::copy_file(const std::filesystem::path& from, const std::filesys
 
 std::optional<std::string> LinuxFiles::read_file(const std::filesystem::path& file) {
   std::string keep;
-  const int fd = ::open(os_path(file, keep), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO in the file's place does not wait for a writer at the open; only a
+  // regular file is then read (a FIFO, a device or a folder counts as a file that cannot be read).
+  const int fd = ::open(os_path(file, keep), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string content;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string content;
+  if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);

@@ -1,5 +1,6 @@
 #pragma once
-// The folders-and-files port on Linux: the XDG data folder, POSIX file calls, fsync before a rename.
+// The folders-and-files port on Linux: the XDG data folder, POSIX file calls, fsync before a rename
+// and of the folder after it.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,9 +14,12 @@ namespace qm::platform::linux_port {
 // Either argument may be null (the variable is not set).
 std::filesystem::path xdg_data_root(const char* xdg_data_home, const char* home);
 
+// Flushes a folder's entries (a rename done in it) to the device. False when it cannot.
+bool flush_folder(const std::filesystem::path& folder);
+
 class LinuxFiles : public FilesPort {
  public:
-  // `flush` false leaves out the fsync, for measuring what the flush costs.
+  // `flush` false leaves out the fsyncs, for measuring what the flush costs.
   explicit LinuxFiles(bool flush = true) : flush_(flush) {}
 
   std::filesystem::path user_data_root() override;

@@ -119,6 +119,9 @@ std::optional<std::string> Win32Files::read_file(const std::filesystem::path& fi
   Handle handle(CreateFileW(os_path(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) return std::nullopt;
+  // Only a file on disk: a pipe, a console or another device in its place could block the read for
+  // ever, and counts as a file that cannot be read.
+  if (GetFileType(handle.get()) != FILE_TYPE_DISK) return std::nullopt;
   std::string content;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(handle.get(), &size) && size.QuadPart > 0) content.reserve(static_cast<std::size_t>(size.QuadPart));

@@ -273,7 +273,7 @@ void GtkShell::page_call(WebWindow& window, std::string message, std::function<v
     if (main_.is_current()) return (*shared)(ok, std::move(text));
     main_.post([shared, ok, text = std::move(text)] { (*shared)(ok, text); });
   });
-  CommandCall command{call.name, std::move(call.args), window.label, app(), responder};
+  CommandCall command{call.name, std::move(call.args_json), window.label, app(), responder};
   const bool known = callbacks_.invoke && callbacks_.invoke(command);
   if (!known) responder.reject(command_not_found_error(call.name));
 }

@@ -32,11 +32,15 @@ void HeadlessShell::start(const std::vector<WindowOptions>& windows) {
   if (callbacks_.setup) callbacks_.setup(handle());
 }
 
-HeadlessShell::Ticket HeadlessShell::send(std::string name, nlohmann::json args, std::string from) {
+HeadlessShell::Ticket HeadlessShell::send(std::string name, const nlohmann::json& args, std::string from) {
+  return send_text(std::move(name), args.dump(), std::move(from));
+}
+
+HeadlessShell::Ticket HeadlessShell::send_text(std::string name, std::string args_json, std::string from) {
   Ticket ticket;
   ticket.state_ = std::make_shared<Ticket::State>();
   auto state = ticket.state_;
-  CommandCall call{std::move(name), std::move(args), std::move(from), handle(),
+  CommandCall call{std::move(name), std::move(args_json), std::move(from), handle(),
                    Responder([this, state](bool ok, std::string text) {
                      {
                        std::lock_guard lock(mutex_);
@@ -50,8 +54,12 @@ HeadlessShell::Ticket HeadlessShell::send(std::string name, nlohmann::json args,
   return ticket;
 }
 
-CallAnswer HeadlessShell::call(std::string name, nlohmann::json args, std::string from) {
-  return wait(send(std::move(name), std::move(args), std::move(from)));
+CallAnswer HeadlessShell::call(std::string name, const nlohmann::json& args, std::string from) {
+  return wait(send(std::move(name), args, std::move(from)));
+}
+
+CallAnswer HeadlessShell::call_text(std::string name, std::string args_json, std::string from) {
+  return wait(send_text(std::move(name), std::move(args_json), std::move(from)));
 }
 
 CallAnswer HeadlessShell::wait(const Ticket& ticket) {

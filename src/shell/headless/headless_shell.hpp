@@ -75,10 +75,14 @@ class HeadlessShell final : public Shell {
   // The event loop's start: builds the configured windows, then calls the setup callback once.
   void start(const std::vector<WindowOptions>& windows);
 
-  // Sends a page call from window `from` to the command handler and waits for its answer.
-  CallAnswer call(std::string name, nlohmann::json args = nlohmann::json::object(), std::string from = "main");
+  // Sends a page call from window `from` to the command handler and waits for its answer. The
+  // arguments go as their compact text, as a page sends them.
+  CallAnswer call(std::string name, const nlohmann::json& args = nlohmann::json::object(), std::string from = "main");
+  // The same with the argument text as it is, well-formed or not.
+  CallAnswer call_text(std::string name, std::string args_json, std::string from = "main");
   // Sends a page call without waiting: the handler runs now, the answer comes later.
-  Ticket send(std::string name, nlohmann::json args = nlohmann::json::object(), std::string from = "main");
+  Ticket send(std::string name, const nlohmann::json& args = nlohmann::json::object(), std::string from = "main");
+  Ticket send_text(std::string name, std::string args_json, std::string from = "main");
   // Waits for the answer, carrying out main-thread work meanwhile, and then whatever is still queued.
   CallAnswer wait(const Ticket& ticket);
   // Carries out every request queued for the main thread.

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { Trash2 } from 'lucide-react';
 import { useMacroStore } from '../store/macroStore';
 import { triggerLabel } from './labels';
@@ -32,11 +32,27 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
   const [sequenceWidth, setSequenceWidth] = useState(DEFAULT_SEQUENCE_WIDTH);
   const [recording, setRecording] = useState(false);
 
-  if (!macro) return null;
+  // Stable for as long as the editor shows one macro, so that the sequence and the tools columns
+  // are not rendered again by a keystroke in the name field.
+  const setActions = useCallback((actions: Action[]) => updateMacro(id, { actions }), [id, updateMacro]);
+  const appendActions = useCallback(
+    (added: Action[]) => {
+      // Read at the moment of the change, not of the last render.
+      const current = useMacroStore.getState().macros.find((m) => m.id === id)?.actions ?? [];
+      updateMacro(id, { actions: [...current, ...added] });
+    },
+    [id, updateMacro],
+  );
+  const startRecording = useCallback(() => setRecording(true), []);
+  const stopRecording = useCallback(() => setRecording(false), []);
+  const recordKey = useCallback(
+    (vk: number) => appendActions([{ type: 'keyDown', vk }, { type: 'keyUp', vk }]),
+    [appendActions],
+  );
+  const actions = macro?.actions;
+  const cycle = useMemo(() => (actions ? cycleMs(actions) : 0), [actions]);
 
-  const setActions = (actions: Action[]) => updateMacro(id, { actions });
-  // Read at the moment of the change, not of the last render.
-  const currentActions = () => useMacroStore.getState().macros.find((m) => m.id === id)?.actions ?? [];
+  if (!macro) return null;
 
   return (
     <div className="flex h-full flex-col bg-[#050505]" data-testid="editor">
@@ -63,7 +79,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
           </button>
         </div>
 
-        <div className="flex items-center gap-16 border-b border-white/5 pb-6">
+        <div className="flex flex-wrap items-center gap-x-16 gap-y-4 border-b border-white/5 pb-6">
           <div className="flex flex-col gap-2">
             <Caption>Trigger</Caption>
             <div className="flex items-center gap-3">
@@ -115,7 +131,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
             <Caption>Cycle</Caption>
             <div>
               <span className="font-mono text-[13px] font-medium text-white/80" data-testid="cycle">
-                {cycleMs(macro.actions)}
+                {cycle}
               </span>{' '}
               <span className="text-[10px] text-white/30">MS</span>
             </div>
@@ -134,18 +150,8 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
           dropTarget={dropTarget}
           setDropTarget={setDropTarget}
         />
-        <ToolsColumn
-          onAppend={(added) => setActions([...currentActions(), ...added])}
-          delayTool={delayTool}
-          setDelayTool={setDelayTool}
-          onRecord={() => setRecording(true)}
-        />
-        {recording && (
-          <KeystrokeOverlay
-            onRecord={(vk) => setActions([...currentActions(), { type: 'keyDown', vk }, { type: 'keyUp', vk }])}
-            onClose={() => setRecording(false)}
-          />
-        )}
+        <ToolsColumn onAppend={appendActions} delayTool={delayTool} setDelayTool={setDelayTool} onRecord={startRecording} />
+        {recording && <KeystrokeOverlay onRecord={recordKey} onClose={stopRecording} />}
       </div>
     </div>
   );

@@ -1,6 +1,12 @@
+import { memo } from 'react';
 import { Keyboard } from 'lucide-react';
 import type { Action } from '../types';
 import { MAX_U32, readDelayField } from './numberField';
+
+// The narrowest the tools column may get: the mouse drawing whole (its side buttons reach 8 px out
+// past its body on the left, so it needs as much room on each side to stay centred), the smallest
+// padding and the scrollbar. The sequence column gives way to this, never the drawing.
+export const TOOLS_MIN_WIDTH = 24 + 8 + 220 + 8 + 24 + 4;
 
 interface ToolsColumnProps {
   onAppend: (actions: Action[]) => void;
@@ -12,6 +18,15 @@ interface ToolsColumnProps {
 function Caption({ children }: { children: string }) {
   return <div className="mb-6 text-[10px] font-bold uppercase tracking-widest text-white/30">{children}</div>;
 }
+
+// 24 px at the narrowest, growing with the column to the designed 48 px.
+const TOOLS_PADDING = { padding: 'clamp(24px, calc((100cqw - 288px) / 4 + 24px), 48px)' };
+// Two equal columns 48 px apart while each is at least as wide as the delay card's field, "MS" and
+// padding, and "Add Keystroke" and "+ Insert Delay" on one line; one column below that.
+export const TOOL_CARD_MIN_WIDTH = 208;
+const TOOL_CARDS = {
+  gridTemplateColumns: `repeat(auto-fit, minmax(max(${TOOL_CARD_MIN_WIDTH}px, calc((100% - 48px) / 2)), 1fr))`,
+};
 
 const pressAndRelease = (button: number): Action[] => [
   { type: 'mouseDown', button },
@@ -64,58 +79,66 @@ function MouseDrawing({ onButton }: { onButton: (button: number) => void }) {
   );
 }
 
-/** The tools that append actions: a recorded keystroke, a delay, a mouse button. */
-export function ToolsColumn({ onAppend, delayTool, setDelayTool, onRecord }: ToolsColumnProps) {
+/**
+ * The tools that append actions: a recorded keystroke, a delay, a mouse button.
+ *
+ * Where the column is narrow it gives way before anything in it is cut: its padding shrinks from
+ * 48 px towards 24 px with its width, and the keyboard and delay cards stand one under the other
+ * once two of them no longer fit side by side with their labels on one line.
+ */
+export const ToolsColumn = memo(function ToolsColumn({ onAppend, delayTool, setDelayTool, onRecord }: ToolsColumnProps) {
   return (
-    <div className="flex min-w-0 flex-1 flex-col gap-12 overflow-y-auto p-12" data-testid="tools">
-      <div className="grid max-w-3xl grid-cols-2 gap-12">
-        <div>
-          <Caption>Keyboard</Caption>
-          <button
-            type="button"
-            tabIndex={-1}
-            className="group flex h-32 w-full cursor-pointer flex-col items-center justify-center rounded-lg border border-white/5 text-white/40 transition-colors hover:border-white/20 hover:bg-white/5 hover:text-white"
-            onClick={onRecord}
-            data-testid="add-keystroke"
-          >
-            <Keyboard size={24} />
-            <span className="mt-3 text-[10px] font-bold uppercase tracking-widest">Add Keystroke</span>
-          </button>
-        </div>
-        <div>
-          <Caption>Delay</Caption>
-          <div className="flex h-32 flex-col justify-between rounded-lg border border-white/5 p-6">
-            <div className="flex items-center gap-4 border-b border-white/10 pt-2 transition-colors hover:border-white">
-              <input
-                type="number"
-                min={0}
-                max={MAX_U32}
-                value={delayTool}
-                onChange={(e) => setDelayTool(readDelayField(e.target.value))}
-                className="w-24 bg-transparent text-[30px] font-light text-white outline-none"
-                data-testid="delay-tool"
-              />
-              <span className="text-[10px] font-bold tracking-widest text-white/30">MS</span>
-            </div>
+    <div className="@container min-w-0 flex-1 overflow-y-auto" data-testid="tools">
+      <div className="flex flex-col gap-12" style={TOOLS_PADDING}>
+        <div className="grid max-w-3xl gap-12" style={TOOL_CARDS}>
+          <div>
+            <Caption>Keyboard</Caption>
             <button
               type="button"
               tabIndex={-1}
-              className="cursor-pointer text-left text-[10px] font-bold uppercase tracking-widest text-white/40 transition-colors hover:text-white"
-              onClick={() => onAppend([{ type: 'delay', ms: delayTool }])}
-              data-testid="insert-delay"
+              className="group flex h-32 w-full cursor-pointer flex-col items-center justify-center rounded-lg whitespace-nowrap border border-white/5 text-white/40 transition-colors hover:border-white/20 hover:bg-white/5 hover:text-white"
+              onClick={onRecord}
+              data-testid="add-keystroke"
             >
-              + Insert Delay
+              <Keyboard size={24} />
+              <span className="mt-3 text-[10px] font-bold uppercase tracking-widest">Add Keystroke</span>
             </button>
           </div>
+          <div>
+            <Caption>Delay</Caption>
+            <div className="flex h-32 flex-col justify-between rounded-lg border border-white/5 p-6 whitespace-nowrap">
+              <div className="flex items-center gap-4 border-b border-white/10 pt-2 transition-colors hover:border-white">
+                <input
+                  type="number"
+                  min={0}
+                  max={MAX_U32}
+                  value={delayTool}
+                  onChange={(e) => setDelayTool(readDelayField(e.target.value))}
+                  className="w-24 bg-transparent text-[30px] font-light text-white outline-none"
+                  data-testid="delay-tool"
+                />
+                <span className="text-[10px] font-bold tracking-widest text-white/30">MS</span>
+              </div>
+              <button
+                type="button"
+                tabIndex={-1}
+                className="cursor-pointer text-left text-[10px] font-bold uppercase tracking-widest text-white/40 transition-colors hover:text-white"
+                onClick={() => onAppend([{ type: 'delay', ms: delayTool }])}
+                data-testid="insert-delay"
+              >
+                + Insert Delay
+              </button>
+            </div>
+          </div>
         </div>
-      </div>
 
-      <div className="max-w-3xl">
-        <Caption>Mouse</Caption>
-        <div className="mt-10">
-          <MouseDrawing onButton={(b) => onAppend(pressAndRelease(b))} />
+        <div className="max-w-3xl">
+          <Caption>Mouse</Caption>
+          <div className="mt-10">
+            <MouseDrawing onButton={(b) => onAppend(pressAndRelease(b))} />
+          </div>
         </div>
       </div>
     </div>
   );
-}
+});
