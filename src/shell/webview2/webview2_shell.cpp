@@ -294,7 +294,7 @@ void WebView2Shell::page_message(WebWindow& window, const std::string& text) {
     if (ui_.is_current()) return deliver();
     ui_.post(std::move(deliver));
   });
-  CommandCall command{call.call.name, std::move(call.call.args), window.label(), app(), responder};
+  CommandCall command{call.call.name, std::move(call.call.args_json), window.label(), app(), responder};
   const bool known = callbacks_.invoke && callbacks_.invoke(command);
   if (!known) responder.reject(command_not_found_error(command.name));
 }
