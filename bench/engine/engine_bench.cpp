@@ -20,7 +20,7 @@
 #include "platform/linux/clock.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_single_instance.hpp"
-#include "shell/sim/recording_shell.hpp"
+#include "shell/headless/headless_shell.hpp"
 
 namespace {
 
@@ -47,7 +47,7 @@ struct Machine {
   platform::sim::SimDesktop desktop;
   platform::linux_port::LinuxClock clock;
   platform::sim::SimSingleInstance single_instance;
-  shell::sim::RecordingShell shell;
+  shell::headless::HeadlessShell shell;
   platform::Platform platform{&desktop, &clock, &single_instance, nullptr};
   shell::AppHandle app() { return {&shell, platform}; }
 };

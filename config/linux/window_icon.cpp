@@ -2,7 +2,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "shell/gtk/page_assets.hpp"
+#include "shell/page_assets.hpp"
 
 namespace qm::config {
 namespace {

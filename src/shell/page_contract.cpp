@@ -32,7 +32,8 @@ std::string page_prelude_script(std::string_view label, std::string_view send, s
     invoke(cmd, argsJson) {
       if (typeof send !== "function") return Promise.reject("the shell is not reachable");
       const message = JSON.stringify({ cmd: String(cmd), args: argsJson === undefined ? "{}" : String(argsJson) });
-      return Promise.resolve(send(message)).then(
+      // A channel that throws at once fails the call like one that rejects.
+      return new Promise((resolve) => resolve(send(message))).then(
         (answer) => String(answer),
         (error) => { throw error instanceof Error ? error.message : String(error); });
     },

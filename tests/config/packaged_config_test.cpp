@@ -8,7 +8,7 @@
 
 #include "config/app_identity.hpp"
 #include "config/page_assets.hpp"
-#include "shell/gtk/page_assets.hpp"
+#include "shell/page_assets.hpp"
 
 using namespace qm;
 

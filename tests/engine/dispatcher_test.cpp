@@ -236,7 +236,7 @@ class DispatcherWithPlayersTest : public EngineTest {
   ~DispatcherWithPlayersTest() override {
     engine::stop_all_running(*state);
     // Every announced start is matched by its player's end before the machine goes.
-    machine.shell.wait_for([](const std::vector<shell::sim::EmittedEvent>& all) {
+    machine.shell.wait_for([](const std::vector<shell::headless::RecordedEvent>& all) {
       long balance = 0;
       for (const auto& e : all) balance += e.payload.find("true") != std::string::npos ? 1 : -1;
       return balance == 0;

@@ -31,7 +31,7 @@ TEST(Setup, ASecondInstanceEndsWithCodeZeroBeforeAnythingStarts) {
     try {
       engine::setup_app(machine.app());
       FAIL() << "setup went on";
-    } catch (const shell::sim::ProcessExit& exit) {
+    } catch (const shell::headless::ProcessExit& exit) {
       EXPECT_EQ(exit.code, 0);
     }
     EXPECT_EQ(machine.single_instance.last_name(), std::u16string(engine::kSingleInstanceName));
@@ -103,9 +103,9 @@ TEST_F(StartedEngineTest, ATriggerPressPlaysTheMacroUntilEndStopsIt) {
   engine::set_macro_list(*state, {macro});
 
   // The listener attached to "main" keeps the focus flag current.
-  machine.shell.fire("main", {WindowEventKind::Focused, true});
+  machine.shell.set_focus("main", true);
   EXPECT_TRUE(state->main_focused.load());
-  machine.shell.fire("main", {WindowEventKind::Focused, false});
+  machine.shell.set_focus("main", false);
   EXPECT_FALSE(state->main_focused.load());
 
   machine.desktop.key(kWmKeyDown, 0x70);
@@ -130,7 +130,7 @@ TEST_F(StartedEngineTest, ATriggerPressPlaysTheMacroUntilEndStopsIt) {
 }
 
 TEST_F(StartedEngineTest, AMissingMainWindowIsAFatalStartUpErrorAfterTheThreadsStarted) {
-  machine.shell.remove_window("main");
+  machine.shell.close_by_system("main");
   EXPECT_THROW(engine::setup_app(machine.app()), std::runtime_error);
   EXPECT_TRUE(engine::ENGINE.get());
   EXPECT_TRUE(machine.desktop.wait_hooks_installed());

@@ -11,7 +11,7 @@
 #include "engine/setup.hpp"
 #include "platform/linux/x11/x11_input_port.hpp"
 #include "platform/sim/sim_single_instance.hpp"
-#include "shell/sim/recording_shell.hpp"
+#include "shell/headless/headless_shell.hpp"
 #include "x11_test_support.hpp"
 
 namespace qm::test {
@@ -37,7 +37,9 @@ struct Desktop {
     machine.input = port.get();
     machine.clock = &clock;
     machine.single_instance = &single_instance;
-    shell.add_window("main");
+    shell::WindowOptions main;
+    main.label = "main";
+    shell.build_window(main);
     engine::setup_app(shell::AppHandle(&shell, machine));
     while (!port->hooks_listening()) std::this_thread::sleep_for(1ms);
   }
@@ -46,7 +48,7 @@ struct Desktop {
   Physical physical;
   RealClock clock;
   platform::sim::SimSingleInstance single_instance;
-  shell::sim::RecordingShell shell;
+  shell::headless::HeadlessShell shell;
   platform::Platform machine;
 };
 

@@ -8,13 +8,28 @@ after(async () => browser?.close());
 
 const three = [loadedMacro('a', 'A'), loadedMacro('b', 'B'), loadedMacro('c', 'C')];
 
-async function importFile(page, text) {
+/** Imports a file through the chooser; resolves with the one message the import shows. */
+async function importFile(page, text, name = 'macros.json') {
   const chooser = page.waitForEvent('filechooser');
   await page.getByTestId('import').click();
   const fileChooser = await chooser;
   assert.equal(fileChooser.isMultiple(), false);
   assert.equal(await fileChooser.element().getAttribute('accept'), '.json');
-  await fileChooser.setFiles({ name: 'macros.json', mimeType: 'application/json', buffer: Buffer.from(text) });
+  const messages = [];
+  let shown;
+  const first = new Promise((resolve) => (shown = resolve));
+  const onDialog = (box) => {
+    messages.push(box.message());
+    shown();
+    void box.accept();
+  };
+  page.on('dialog', onDialog);
+  await fileChooser.setFiles({ name, mimeType: 'application/json', buffer: Buffer.from(text) });
+  await Promise.race([first, page.waitForTimeout(5000)]);
+  await page.waitForTimeout(100);
+  page.off('dialog', onDialog);
+  assert.equal(messages.length, 1, 'one message per import');
+  return messages[0];
 }
 
 describe('import and export', () => {
@@ -34,7 +49,7 @@ describe('import and export', () => {
         ],
       },
     ];
-    await importFile(page, JSON.stringify(foreign));
+    assert.equal(await importFile(page, JSON.stringify(foreign)), 'Импортировано макросов: 1.');
     await page.getByText('Foreign').waitFor();
     assert.deepEqual(await page.getByTestId('macro-name').allTextContents(), ['A', 'B', 'C', 'Foreign']);
     assert.equal(await page.getByTestId('name-field').inputValue(), 'B');
@@ -52,8 +67,9 @@ describe('import and export', () => {
         { type: 'mouseUp', button: 2 },
       ],
     });
-    // A file that is not JSON adds nothing and saves nothing.
-    await importFile(page, 'not json');
+    // A file that is not JSON adds nothing, saves nothing, and says so.
+    const message = await importFile(page, 'not json', 'notes.json');
+    assert.match(message, /^Файл «notes\.json» не импортирован: это не JSON \(.+\)\.$/);
     await page.waitForTimeout(450);
     assert.equal((await shell.callsOf('save_macros')).length, 1);
     await shell.close();
@@ -80,11 +96,54 @@ describe('import and export', () => {
     const copied = await page.evaluate(() => navigator.clipboard.readText());
     assert.equal(copied, JSON.stringify(macros, null, 2));
 
-    await importFile(page, copied);
+    assert.equal(await importFile(page, copied), 'Импортировано макросов: 1.');
     await page.getByTestId('macro-row').nth(1).waitFor();
     const saved = await shell.lastSaved();
     assert.notEqual(saved[1].id, 'k');
     assert.deepEqual({ ...saved[1], id: 'k' }, macros[0]);
+    await shell.close();
+  });
+
+  test('values the program cannot store are left out, named in one message, and the list still saves', async () => {
+    const shell = await browser.open({ loadState: { macros: [loadedMacro('a', 'A')], settings: { snapTap: false } } });
+    const { page } = shell;
+    await page.getByText('A', { exact: true }).waitFor();
+    const file = [
+      { name: 'Text trigger', trigger: 'F5', actions: [{ type: 'delay', delayMs: -40 }, { type: 'keyPress', keyCode: 65 }] },
+      { name: 'True trigger', trigger: true, actions: [{ type: 'delay', delayMs: 1.5 }] },
+      { name: 'Object code', trigger: { code: { vk: 1 } }, actions: [{ type: 'delay', delayMs: {} }, { type: 'delay', ms: 20 }] },
+      null,
+    ];
+    const message = await importFile(page, JSON.stringify(file));
+    assert.equal(
+      message,
+      [
+        'Импортировано макросов: 3.',
+        '',
+        'Не импортировано:',
+        '• «Text trigger»: триггер "F5" не прочитан — макрос добавлен без триггера',
+        '• «Text trigger», шаг 1: задержка -40 — нужно целое число от 0 до 4294967295 — шаг пропущен',
+        '• «True trigger»: триггер true не прочитан — макрос добавлен без триггера',
+        '• «True trigger», шаг 1: задержка 1.5 — нужно целое число от 0 до 4294967295 — шаг пропущен',
+        '• «Object code»: триггер {"code":{"vk":1}} не прочитан — макрос добавлен без триггера',
+        '• «Object code», шаг 1: задержка {} — нужно целое число от 0 до 4294967295 — шаг пропущен',
+        '• элемент 4: пустое значение (null) — не макрос',
+      ].join('\n'),
+    );
+    const rows = page.getByTestId('macro-trigger');
+    assert.deepEqual(await rows.allInnerTexts(), ['UNBOUND', 'UNBOUND', 'UNBOUND', 'UNBOUND']);
+    await page.getByText('Object code').click();
+    assert.equal(await page.getByTestId('cycle').textContent(), '20');
+    const saved = await shell.lastSaved();
+    assert.deepEqual(
+      saved.slice(1).map(({ name, trigger, actions }) => ({ name, trigger, actions })),
+      [
+        { name: 'Text trigger', trigger: null, actions: [{ type: 'keyDown', vk: 65 }] },
+        { name: 'True trigger', trigger: null, actions: [] },
+        { name: 'Object code', trigger: null, actions: [{ type: 'delay', ms: 20 }] },
+      ],
+    );
+    assert.equal(await page.getByTestId('save-error').count(), 0);
     await shell.close();
   });
 

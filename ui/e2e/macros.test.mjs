@@ -33,7 +33,12 @@ describe('the library and the editor', () => {
     await field.fill('');
     assert.equal(await field.getAttribute('placeholder'), 'Macro Name');
     await field.pressSequentially('Rapid fire', { delay: 20 });
-    assert.deepEqual(await rowNames(page), ['Alpha', 'Rapid fire']);
+    // The row follows with the next frame.
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('[data-testid="macro-name"]')].map((e) => e.textContent).join('|') === 'Alpha|Rapid fire',
+      null,
+      { timeout: 2000 },
+    );
     const before = (await shell.callsOf('save_macros')).length;
     const afterRename = await shell.lastSaved();
     assert.equal((await shell.callsOf('save_macros')).length, before + 1, 'one save for the whole burst');

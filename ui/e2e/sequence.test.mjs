@@ -163,6 +163,12 @@ describe('delays', () => {
     await page.getByTestId('insert-delay').click();
     assert.deepEqual((await shell.lastSaved())[0].actions.map((a) => a.ms), [75, 75, 0]);
     assert.equal(await page.getByTestId('cycle').textContent(), '150');
+    // The tool's value is the editor's: another macro takes it over.
+    await tool.fill('45');
+    await page.getByTestId('add-macro').click();
+    assert.equal(await tool.inputValue(), '45');
+    await page.getByTestId('insert-delay').click();
+    assert.deepEqual((await shell.lastSaved())[1].actions, [{ type: 'delay', ms: 45 }]);
     await shell.close();
   });
 });
@@ -193,6 +199,46 @@ describe('editing the list', () => {
     await row(2).dragTo(row(2), { targetPosition: { x: 60, y: 10 } });
     await page.waitForTimeout(400);
     assert.equal((await shell.callsOf('save_macros')).length, saves);
+    await shell.close();
+  });
+
+  test('a drag released outside a target leaves nothing behind; data dropped from outside changes nothing', async () => {
+    const shell = await browser.open({
+      loadState: {
+        macros: [loadedMacro('m', 'Seq', { actions: FIVE }), loadedMacro('o', 'Other', { actions: FIVE })],
+        settings: { snapTap: false },
+      },
+    });
+    const { page } = shell;
+    await page.getByText('Seq').click();
+    const row = (i) => page.getByTestId('action-row').nth(i);
+    const highlighted = () => page.locator('[data-testid="action-row"].border-white, [data-testid="drop-zone"].border-white').count();
+    // Over row 3, then released on the tools column, which takes no drop.
+    await row(0).hover();
+    await page.mouse.down();
+    // The first move starts the drag; the ones after it are drag-overs.
+    for (const x of [20, 30, 40]) await row(2).hover({ position: { x, y: 8 } });
+    assert.equal(await highlighted(), 1, 'the row under the drag is the target');
+    await page.getByTestId('mouse-drawing').hover();
+    await page.mouse.up();
+    assert.equal(await highlighted(), 0, 'no highlight after the drag');
+
+    // Outside data dropped on another macro's row and on the drop zone.
+    await page.getByText('Other').click();
+    const outside = await page.evaluateHandle(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', '0');
+      return data;
+    });
+    for (const target of [row(0), row(3), page.getByTestId('drop-zone')]) {
+      await target.dispatchEvent('dragenter', { dataTransfer: outside });
+      await target.dispatchEvent('dragover', { dataTransfer: outside });
+      assert.equal(await highlighted(), 0, 'outside data shows no target');
+      await target.dispatchEvent('drop', { dataTransfer: outside });
+    }
+    await page.waitForTimeout(450);
+    assert.equal(await labels(page), '↓ A | ↑ A | 20 ms | ↓ ЛКМ | ↑ ЛКМ');
+    assert.equal((await shell.callsOf('save_macros')).length, 0, 'nothing was saved');
     await shell.close();
   });
 

@@ -27,6 +27,16 @@ export interface AppSettings {
   snapTap: boolean;
 }
 
+/**
+ * The answer of "load_state". `corruptCopy` is present only when the stored macro file could not be
+ * read: it is the full path of the copy the program kept of it.
+ */
+export interface LoadStateAnswer {
+  macros?: MacroDef[] | null;
+  settings?: AppSettings | null;
+  corruptCopy?: string;
+}
+
 export interface MacroStatePayload {
   id: string;
   running: boolean;

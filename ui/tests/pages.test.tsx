@@ -1,5 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { installStandInShell, type StandInShell } from './standInShell';
 import { clearListenersForTests, listenerCountForTests } from '../src/bridge';
 import { resetMacroStoreForTests, useMacroStore } from '../src/store/macroStore';
@@ -25,7 +25,92 @@ describe('MainPage', () => {
     expect(shell.calls.map((c) => c.cmd)).toEqual(['load_state']);
     expect(listenerCountForTests('macro-state')).toBe(1);
     expect(listenerCountForTests('bind-captured')).toBe(1);
-    expect(screen.getByText('Нет сохраненных макросов')).toBeTruthy();
+    expect(screen.getByTestId('library').textContent).toContain('Нет сохраненных макросов');
+  });
+});
+
+describe('the name field', () => {
+  const two = [
+    { id: 'a', name: 'A', trigger: null, mode: 'hold', actions: [] },
+    { id: 'b', name: 'B', trigger: null, mode: 'hold', actions: [] },
+  ];
+
+  async function editorFor(id: string) {
+    shell.answers.load_state = { macros: two, settings: { snapTap: false } };
+    await useMacroStore.getState().init();
+    useMacroStore.getState().selectMacro(id);
+    render(<MainPage />);
+    return screen.getByTestId('name-field') as HTMLInputElement;
+  }
+
+  it('shows every key at once and hands a burst of keys to the store as one change', async () => {
+    const field = await editorFor('a');
+    let changes = 0;
+    const stop = useMacroStore.subscribe((state, before) => {
+      if (state.macros !== before.macros) changes++;
+    });
+    for (const text of ['A1', 'A12', 'A123']) fireEvent.change(field, { target: { value: text } });
+    expect(field.value).toBe('A123');
+    expect(changes).toBe(0);
+    await act(() => new Promise((resolve) => requestAnimationFrame(() => resolve(undefined))));
+    stop();
+    expect(changes).toBe(1);
+    expect(useMacroStore.getState().macros.map((m) => m.name)).toEqual(['A123', 'B']);
+    expect(screen.getAllByTestId('macro-name').map((e) => e.textContent)).toEqual(['A123', 'B']);
+  });
+
+  it('gives what was typed to the macro it was typed for when another is selected before the store took it', async () => {
+    const field = await editorFor('a');
+    fireEvent.change(field, { target: { value: 'A typed' } });
+    act(() => useMacroStore.getState().selectMacro('b'));
+    expect(field.value).toBe('B');
+    fireEvent.change(field, { target: { value: 'B typed' } });
+    fireEvent.blur(field);
+    expect(useMacroStore.getState().macros.map((m) => m.name)).toEqual(['A typed', 'B typed']);
+  });
+});
+
+describe('the notices about the stored macros', () => {
+  // The frame starts the store once per page load; these tests load the state themselves.
+  async function frameWith(answer: unknown) {
+    shell.answers.load_state = answer;
+    await useMacroStore.getState().init();
+    render(<MainPage />);
+  }
+
+  it('shows a failed save with its error until a save succeeds, and retries on request', async () => {
+    vi.useFakeTimers();
+    try {
+      await frameWith({ macros: [{ id: 'a', name: 'A', trigger: null, mode: 'hold', actions: [] }], settings: { snapTap: false } });
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      shell.failures.save_macros = 'cannot write macros.tmp';
+      act(() => useMacroStore.getState().updateMacro('a', { name: 'B' }));
+      await act(() => vi.advanceTimersByTimeAsync(300));
+      expect(screen.getByTestId('save-error').textContent).toContain('Не удалось сохранить макросы: cannot write macros.tmp.');
+
+      delete shell.failures.save_macros;
+      fireEvent.click(screen.getByTestId('save-retry'));
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      expect(shell.callsOf('save_macros').map((c) => (c.args.macros as { name: string }[])[0].name)).toEqual(['B', 'B']);
+      expect(screen.queryByTestId('save-error')).toBeNull();
+    } finally {
+      vi.restoreAllMocks();
+      vi.useRealTimers();
+    }
+  });
+
+  it('names the copy of a stored file that could not be read, until it is closed', async () => {
+    await frameWith({ macros: [], settings: { snapTap: false }, corruptCopy: '/home/u/.local/share/q/macros_corrupt.json' });
+    expect(screen.getByTestId('corrupt-copy').textContent).toContain(
+      'Сохранённые макросы не удалось прочитать, поэтому библиотека пуста. Копия файла сохранена здесь: /home/u/.local/share/q/macros_corrupt.json',
+    );
+    fireEvent.click(screen.getByTestId('corrupt-copy-close'));
+    expect(screen.queryByTestId('corrupt-copy')).toBeNull();
+  });
+
+  it('shows nothing when the store was read and every save went through', async () => {
+    await frameWith({ macros: [], settings: { snapTap: false } });
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });
 
@@ -38,7 +123,7 @@ describe('HudPage', () => {
     render(<HudPage />);
     await act(async () => {});
     act(() => shell.send('cps', { l: 3, r: 4 }));
-    expect(screen.getByText('LMB: 3')).toBeTruthy();
+    expect(screen.getByTestId('hud-l').textContent).toBe('LMB: 3');
     expect(listenerCountForTests('cps')).toBe(1);
     cleanup();
     await act(async () => {});

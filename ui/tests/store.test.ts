@@ -66,17 +66,62 @@ describe('saving', () => {
     expect(store().running).toEqual({});
   });
 
-  it('logs a failed save, keeps the list, and saves the whole list again on the next change', async () => {
+  it('keeps a failed save in view with its error until a save succeeds; the next change saves the whole list', async () => {
     await loadWith({ macros: [macro('a')], settings: { snapTap: false } });
     store().updateMacro('a', { actions: [{ type: 'delay', ms: -5 }] });
     shell.failures.save_macros = 'invalid value: integer `-5`';
     await vi.advanceTimersByTimeAsync(300);
     expect(consoleError).toHaveBeenCalledWith('saving the macros failed:', 'invalid value: integer `-5`');
+    expect(store().saveError).toBe('invalid value: integer `-5`');
     expect(store().macros[0].actions).toEqual([{ type: 'delay', ms: -5 }]);
+    // Still failing: the notice stays.
+    store().updateMacro('a', { name: 'renamed' });
+    await vi.advanceTimersByTimeAsync(300);
+    expect(store().saveError).toBe('invalid value: integer `-5`');
     delete shell.failures.save_macros;
     store().updateMacro('a', { actions: [{ type: 'delay', ms: 5 }] });
     await vi.advanceTimersByTimeAsync(300);
-    expect(shell.callsOf('save_macros').at(-1)!.args.macros).toEqual([{ ...macro('a'), actions: [{ type: 'delay', ms: 5 }] }]);
+    expect(shell.callsOf('save_macros').at(-1)!.args.macros).toEqual([
+      { ...macro('a', 'renamed'), actions: [{ type: 'delay', ms: 5 }] },
+    ]);
+    expect(store().saveError).toBeNull();
+  });
+
+  it('a retry sends the unsaved list at once and clears the notice when it succeeds', async () => {
+    await loadWith({ macros: [macro('a')], settings: { snapTap: false } });
+    shell.failures.save_macros = 'disk full';
+    store().updateMacro('a', { name: 'kept' });
+    await vi.advanceTimersByTimeAsync(300);
+    expect(store().saveError).toBe('disk full');
+    delete shell.failures.save_macros;
+    store().saveNow();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shell.callsOf('save_macros')).toHaveLength(2);
+    expect(shell.callsOf('save_macros')[1].args.macros).toEqual([macro('a', 'kept')]);
+    expect(store().saveError).toBeNull();
+  });
+
+  it('only the answer to the latest save decides the notice, whatever order the answers come in', async () => {
+    await loadWith({ macros: [macro('a')], settings: { snapTap: false } });
+    const answers: Array<{ resolve: () => void; reject: (e: string) => void }> = [];
+    window.__QM_SHELL__!.invoke = (cmd) =>
+      cmd === 'save_macros'
+        ? new Promise((resolve, reject) => answers.push({ resolve: () => resolve('null'), reject }))
+        : Promise.resolve('null');
+    store().saveNow();
+    store().saveNow();
+    answers[1].resolve();
+    await vi.advanceTimersByTimeAsync(0);
+    answers[0].reject('late failure of an older list');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store().saveError).toBeNull();
+    store().saveNow();
+    store().saveNow();
+    answers[3].reject('newest failed');
+    await vi.advanceTimersByTimeAsync(0);
+    answers[2].resolve();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store().saveError).toBe('newest failed');
   });
 });
 
@@ -178,6 +223,17 @@ describe('loading', () => {
     await loadWith(answer);
     expect(store().macros).toEqual(macros);
     expect(store().settings).toEqual(settings);
+  });
+
+  it.each([
+    ['the path of the copy', { macros: [], settings: { snapTap: false }, corruptCopy: '/d/macros_corrupt.json' }, '/d/macros_corrupt.json'],
+    ['no member', { macros: [], settings: { snapTap: false } }, null],
+    ['a member that is not text', { macros: [], settings: { snapTap: false }, corruptCopy: true }, null],
+  ])('takes %s of an unreadable stored file from the answer', async (_name, answer, copy) => {
+    await loadWith(answer);
+    expect(store().corruptCopy).toBe(copy);
+    store().dismissCorruptCopy();
+    expect(store().corruptCopy).toBeNull();
   });
 
   it('subscribes only after the load has answered, and touches neither the selection nor the running map', async () => {

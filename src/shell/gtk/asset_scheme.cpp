@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/gtk/page_assets.hpp"
+#include "shell/page_assets.hpp"
 #include "shell/gtk/page_bridge.hpp"
 
 namespace qm::shell::gtk {

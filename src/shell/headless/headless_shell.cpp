@@ -173,6 +173,47 @@ void HeadlessShell::fail_emits(bool fail) {
   fail_emits_ = fail;
 }
 
+void HeadlessShell::throw_on_emit(bool fail) {
+  std::lock_guard lock(mutex_);
+  throw_on_emit_ = fail;
+}
+
+std::vector<std::string> HeadlessShell::payloads(const std::string& event) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> found;
+  for (const auto& e : emitted_)
+    if (e.name == event) found.push_back(e.payload);
+  return found;
+}
+
+std::size_t HeadlessShell::count(const std::string& event, const std::string& payload) const {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  for (const auto& e : emitted_) n += e.name == event && e.payload == payload;
+  return n;
+}
+
+bool HeadlessShell::wait_for(const std::function<bool(const std::vector<RecordedEvent>&)>& pred, Timeout timeout) {
+  std::unique_lock lock(mutex_);
+  return emitted_changed_.wait_for(lock, timeout, [&] { return pred(emitted_); });
+}
+
+bool HeadlessShell::wait_count(const std::string& event, const std::string& payload, std::size_t n, Timeout timeout) {
+  return wait_for(
+      [&](const std::vector<RecordedEvent>& all) {
+        std::size_t seen = 0;
+        for (const auto& e : all) seen += e.name == event && e.payload == payload;
+        return seen >= n;
+      },
+      timeout);
+}
+
+std::size_t HeadlessShell::listener_count(const std::string& label) const {
+  std::lock_guard lock(mutex_);
+  const auto found = listeners_.find(label);
+  return found == listeners_.end() ? 0 : found->second.size();
+}
+
 void HeadlessShell::fail_hand_overs(bool fail) {
   std::lock_guard lock(mutex_);
   fail_hand_overs_ = fail;
@@ -180,10 +221,13 @@ void HeadlessShell::fail_hand_overs(bool fail) {
 
 std::optional<std::string> HeadlessShell::emit(std::string_view event, std::string_view payload_json) {
   std::lock_guard lock(mutex_);
+  if (throw_on_emit_) throw std::runtime_error("the shell broke down");
   if (fail_emits_) return "the event could not be sent";
   RecordedEvent recorded{std::string(event), std::string(payload_json)};
   for (auto& [label, window] : windows_) window.page_events.push_back(recorded);
   emitted_.push_back(std::move(recorded));
+  // Notified under the lock: once a waiter sees the event, the emitter is done with this object.
+  emitted_changed_.notify_all();
   return std::nullopt;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// A shell without a screen, for tests: windows are records, each page is a recorder of the events
-// it receives, and calls are made by name with JSON from the test. The thread that creates the
-// shell is its main thread; work handed to the main thread runs whenever that thread waits for an
-// answer (call, wait) or pumps.
+// A shell without a screen, for tests and benchmarks: windows are records, each page is a recorder
+// of the events it receives, and calls are made by name with JSON from the test. The thread that
+// creates the shell is its main thread; work handed to the main thread runs whenever that thread
+// waits for an answer (call, wait) or pumps.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -66,7 +67,7 @@ class HeadlessShell final : public Shell {
     std::shared_ptr<State> state_;
   };
 
-  explicit HeadlessShell(Callbacks callbacks, platform::Platform platform = {});
+  explicit HeadlessShell(Callbacks callbacks = {}, platform::Platform platform = {});
   // Refuses further main-thread work, then lets every started task run to its end.
   ~HeadlessShell() override;
 
@@ -97,12 +98,22 @@ class HeadlessShell final : public Shell {
   std::optional<WindowRecord> window(const std::string& label) const;
   std::vector<std::string> window_labels() const;
   std::vector<RecordedEvent> emitted() const;  // every emission, in order
+  std::vector<std::string> payloads(const std::string& event) const;  // of one event, in order
+  std::size_t count(const std::string& event, const std::string& payload) const;
+  // Waits until `pred` holds for the emissions so far; false when the time runs out first.
+  using Timeout = std::chrono::milliseconds;
+  static constexpr Timeout kWait{5000};
+  bool wait_for(const std::function<bool(const std::vector<RecordedEvent>&)>& pred, Timeout timeout = kWait);
+  bool wait_count(const std::string& event, const std::string& payload, std::size_t n, Timeout timeout = kWait);
+  std::size_t listener_count(const std::string& label) const;
   std::optional<int> exit_code() const;
 
   // The monitor of the windows built from now on; nothing means "unknown".
   void set_monitor(std::optional<MonitorInfo> monitor);
   void fail_next_build(std::string reason);
   void fail_emits(bool fail);
+  // Makes every emit throw: a fatal error on the emitting thread.
+  void throw_on_emit(bool fail);
   void fail_hand_overs(bool fail);
 
   // Shell
@@ -137,6 +148,7 @@ class HeadlessShell final : public Shell {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;  // main-thread work queued, or a call answered
+  std::condition_variable emitted_changed_;
   std::deque<MainWork> main_queue_;
   bool closing_ = false;
   std::map<std::string, WindowRecord, std::less<>> windows_;
@@ -145,6 +157,7 @@ class HeadlessShell final : public Shell {
   std::optional<MonitorInfo> monitor_;
   std::optional<std::string> next_build_failure_;
   bool fail_emits_ = false;
+  bool throw_on_emit_ = false;
   bool fail_hand_overs_ = false;
   std::optional<int> exit_code_;
 

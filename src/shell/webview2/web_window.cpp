@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "shell/gtk/page_assets.hpp"
+#include "shell/page_assets.hpp"
 #include "shell/webview2/page_protocol.hpp"
 #include "shell/webview2/webview2_shell.hpp"
 #include "shell/webview2/wide_text.hpp"

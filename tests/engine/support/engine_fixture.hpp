@@ -11,7 +11,7 @@
 #include "platform/sim/sim_clock.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_single_instance.hpp"
-#include "shell/sim/recording_shell.hpp"
+#include "shell/headless/headless_shell.hpp"
 #include "support/steady_clock.hpp"
 
 namespace qm::test {
@@ -22,7 +22,9 @@ struct SimMachine {
     platform.input = &desktop;
     platform.clock = real_time ? static_cast<platform::ClockPort*>(&steady_clock) : &sim_clock;
     platform.single_instance = &single_instance;
-    shell.add_window("main");
+    shell::WindowOptions main;
+    main.label = "main";
+    shell.build_window(main);
   }
   SimMachine(const SimMachine&) = delete;
   SimMachine& operator=(const SimMachine&) = delete;
@@ -32,7 +34,7 @@ struct SimMachine {
   platform::sim::SimClock sim_clock;
   SteadyClock steady_clock;
   platform::sim::SimSingleInstance single_instance;
-  shell::sim::RecordingShell shell;
+  shell::headless::HeadlessShell shell;
   platform::Platform platform;
 };
 

@@ -1,6 +1,7 @@
-import { useEffect, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
 import type { LucideIcon } from 'lucide-react';
 import { lookupVk } from '../keys/tables';
+import { claimKeyboard, focusTakesText } from './keyboardOwner';
 
 interface CaptureLayerProps {
   icon: LucideIcon;
@@ -8,6 +9,8 @@ interface CaptureLayerProps {
   prompt: string;
   cancelText: string;
   className: string;
+  // The time stamp of the click that opened the layer: keys pressed before it are not the layer's.
+  openedAt: number;
   // A key that has a virtual-key code; Escape cancels instead, and other keys are ignored.
   onKey: (vk: number) => void;
   onMouseDown?: (e: MouseEvent<HTMLDivElement>) => void;
@@ -16,33 +19,38 @@ interface CaptureLayerProps {
   children?: ReactNode;
 }
 
-/** A blurred layer that takes the keyboard focus as it opens and waits for one input. */
+/** A blurred layer that holds the keyboard from the click that opened it and waits for one input. */
 export function CaptureLayer(props: CaptureLayerProps) {
-  const { icon: Icon, title, prompt, cancelText, className, onKey, onMouseDown, onCancel, testId } = props;
+  const { icon: Icon, title, prompt, cancelText, className, openedAt, onKey, onMouseDown, onCancel, testId } = props;
   const layer = useRef<HTMLDivElement>(null);
+  const handlers = useRef({ onKey, onCancel });
+  handlers.current = { onKey, onCancel };
 
+  // No key pressed while the layer waits reaches the page or the browser, wherever the focus is.
+  // Claimed as the layer is put on screen, before any later event can be handled.
+  useLayoutEffect(
+    () =>
+      claimKeyboard(openedAt, (e) => {
+        if (e.key === 'Escape') {
+          handlers.current.onCancel();
+          return;
+        }
+        const vk = lookupVk(e);
+        if (vk !== undefined) handlers.current.onKey(vk);
+      }),
+    [openedAt],
+  );
+
+  // A text field keeps the focus, so that keys typed into it before the click still land there.
   useEffect(() => {
-    layer.current?.focus();
+    if (!focusTakesText()) layer.current?.focus();
   }, []);
-
-  // No key pressed while the layer waits reaches the page or the browser.
-  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
-    e.preventDefault();
-    e.stopPropagation();
-    if (e.key === 'Escape') {
-      onCancel();
-      return;
-    }
-    const vk = lookupVk(e);
-    if (vk !== undefined) onKey(vk);
-  };
 
   return (
     <div
       ref={layer}
       tabIndex={-1}
       className={`z-40 flex flex-col items-center justify-center bg-[#050505f2] outline-none backdrop-blur-md ${className}`}
-      onKeyDown={onKeyDown}
       onMouseDown={onMouseDown}
       onContextMenu={(e) => e.preventDefault()}
       data-testid={testId}

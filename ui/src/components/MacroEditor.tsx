@@ -6,6 +6,7 @@ import { SequenceColumn } from './SequenceColumn';
 import { ToolsColumn } from './ToolsColumn';
 import { KeystrokeOverlay } from './KeystrokeOverlay';
 import type { Action } from '../types';
+import { useNameDraft } from './nameDraft';
 
 export const DEFAULT_DELAY_TOOL_MS = 20;
 export const DEFAULT_SEQUENCE_WIDTH = 380;
@@ -20,7 +21,7 @@ function Caption({ children }: { children: string }) {
 }
 
 /** Edits one macro: name, trigger, mode, and its action sequence. */
-export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => void }) {
+export function MacroEditor({ id, onCapture }: { id: string; onCapture: (openedAt: number) => void }) {
   const macro = useMacroStore((s) => s.macros.find((m) => m.id === id));
   const updateMacro = useMacroStore((s) => s.updateMacro);
   const deleteMacro = useMacroStore((s) => s.deleteMacro);
@@ -30,7 +31,9 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
   const [dropTarget, setDropTarget] = useState<number | null>(null);
   const [delayTool, setDelayTool] = useState(DEFAULT_DELAY_TOOL_MS);
   const [sequenceWidth, setSequenceWidth] = useState(DEFAULT_SEQUENCE_WIDTH);
-  const [recording, setRecording] = useState(false);
+  // The time stamp of the click that opened the keystroke overlay, while it is open.
+  const [recording, setRecording] = useState<number | null>(null);
+  const nameField = useNameDraft(id, macro?.name, (macroId, name) => updateMacro(macroId, { name }));
 
   // Stable for as long as the editor shows one macro, so that the sequence and the tools columns
   // are not rendered again by a keystroke in the name field.
@@ -43,8 +46,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
     },
     [id, updateMacro],
   );
-  const startRecording = useCallback(() => setRecording(true), []);
-  const stopRecording = useCallback(() => setRecording(false), []);
+  const stopRecording = useCallback(() => setRecording(null), []);
   const recordKey = useCallback(
     (vk: number) => appendActions([{ type: 'keyDown', vk }, { type: 'keyUp', vk }]),
     [appendActions],
@@ -60,9 +62,11 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
         <div className="flex items-center justify-between">
           <input
             type="text"
-            value={macro.name}
+            value={nameField.value}
             placeholder="Macro Name"
-            onChange={(e) => updateMacro(id, { name: e.target.value })}
+            onChange={nameField.onChange}
+            onFocus={nameField.onFocus}
+            onBlur={nameField.onBlur}
             className="min-w-[400px] bg-transparent text-[32px] font-bold tracking-tight text-white outline-none placeholder:text-white/20"
             spellCheck={false}
             data-testid="name-field"
@@ -87,7 +91,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
                 type="button"
                 tabIndex={-1}
                 className="cursor-pointer text-[13px] font-semibold uppercase text-white transition-colors hover:text-white/70"
-                onClick={onCapture}
+                onClick={(e) => onCapture(e.timeStamp)}
                 data-testid="trigger-button"
               >
                 {triggerLabel(macro.trigger, 'UNASSIGNED')}
@@ -150,8 +154,8 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: () => vo
           dropTarget={dropTarget}
           setDropTarget={setDropTarget}
         />
-        <ToolsColumn onAppend={appendActions} delayTool={delayTool} setDelayTool={setDelayTool} onRecord={startRecording} />
-        {recording && <KeystrokeOverlay onRecord={recordKey} onClose={stopRecording} />}
+        <ToolsColumn onAppend={appendActions} delayTool={delayTool} setDelayTool={setDelayTool} onRecord={setRecording} />
+        {recording !== null && <KeystrokeOverlay openedAt={recording} onRecord={recordKey} onClose={stopRecording} />}
       </div>
     </div>
   );

@@ -105,7 +105,7 @@ function LibraryList({ macros, selectedId, running, onSelect }: ListProps) {
 }
 
 /** The MACROS tab: the library column and the editor pane. */
-export function MacroLibrary({ onCapture }: { onCapture: () => void }) {
+export function MacroLibrary({ onCapture }: { onCapture: (openedAt: number) => void }) {
   const macros = useMacroStore((s) => s.macros);
   const selectedId = useMacroStore((s) => s.selectedId);
   const running = useMacroStore((s) => s.running);

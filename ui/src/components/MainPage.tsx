@@ -6,6 +6,8 @@ import { MacroLibrary } from './MacroLibrary';
 import { FeaturesPage } from './FeaturesPage';
 import { DashboardPage } from './DashboardPage';
 import { TriggerCaptureOverlay } from './TriggerCaptureOverlay';
+import { Notices } from './Notices';
+import { useButtonsTakeNoFocus } from './buttonFocus';
 
 export type Tab = 'macros' | 'features' | 'dashboard';
 
@@ -15,13 +17,16 @@ let storeStarted = false;
 /** The frame of the main window: header, navigation rail and the current tab. */
 export function MainPage() {
   const [tab, setTab] = useState<Tab>('macros');
-  const [capturing, setCapturing] = useState(false);
+  // The time stamp of the click that opened the trigger capture, while it is open.
+  const [capturing, setCapturing] = useState<number | null>(null);
 
   useEffect(() => {
     if (storeStarted) return;
     storeStarted = true;
     void useMacroStore.getState().init();
   }, []);
+
+  useButtonsTakeNoFocus();
 
   // The page is the whole application: the mouse's back and forward buttons must never navigate
   // away from it (the browser acts on their release unless that is cancelled).
@@ -67,6 +72,7 @@ export function MainPage() {
           </button>
         </div>
       </header>
+      <Notices />
 
       <div className="relative flex min-h-0 flex-1">
         <nav className="no-drag flex w-20 shrink-0 flex-col items-center gap-6 border-r border-white/5 bg-[#080808] pt-6">
@@ -75,11 +81,11 @@ export function MainPage() {
           <NavRailItem icon={Zap} label="FEATURES" active={tab === 'features'} onClick={() => setTab('features')} />
         </nav>
         <main className="no-drag flex min-w-0 flex-1 bg-[#0a0a0a]">
-          {tab === 'macros' && <MacroLibrary onCapture={() => setCapturing(true)} />}
+          {tab === 'macros' && <MacroLibrary onCapture={setCapturing} />}
           {tab === 'features' && <FeaturesPage />}
           {tab === 'dashboard' && <DashboardPage />}
         </main>
-        {capturing && <TriggerCaptureOverlay onClose={() => setCapturing(false)} />}
+        {capturing !== null && <TriggerCaptureOverlay openedAt={capturing} onClose={() => setCapturing(null)} />}
       </div>
     </div>
   );

@@ -57,13 +57,14 @@ interface RowProps {
   onDragStart: (index: number, e: DragEvent) => void;
   onDragOver: (index: number, e: DragEvent) => void;
   onDrop: (index: number, e: DragEvent) => void;
+  onDragEnd: () => void;
   onRemove: (index: number) => void;
   onDelay: (index: number, text: string) => void;
 }
 
 /** One action; rendered again only when its action, its place or its highlight changes. */
 const SequenceRow = memo(function SequenceRow(props: RowProps) {
-  const { action, index: i, dropTarget, onDragStart, onDragOver, onDrop, onRemove, onDelay } = props;
+  const { action, index: i, dropTarget, onDragStart, onDragOver, onDrop, onDragEnd, onRemove, onDelay } = props;
   const ms = action.ms || 0;
   return (
     <div
@@ -71,6 +72,9 @@ const SequenceRow = memo(function SequenceRow(props: RowProps) {
       onDragStart={(e) => onDragStart(i, e)}
       onDragOver={(e) => onDragOver(i, e)}
       onDrop={(e) => onDrop(i, e)}
+      // However the drag ends (released outside a target, cancelled with Escape), nothing of it may
+      // stay behind for a later drop to act on.
+      onDragEnd={onDragEnd}
       className={`group flex cursor-grab items-center gap-3 border-t-2 py-2 transition-all duration-300 active:cursor-grabbing ${
         dropTarget ? 'border-white bg-white/5' : 'border-transparent'
       }`}
@@ -185,19 +189,25 @@ export const SequenceColumn = memo(function SequenceColumn(props: SequenceColumn
     rangeExtractor,
   });
 
+  const endDrag = useStableCallback(() => {
+    setDragIndex(null);
+    setDropTarget(null);
+  });
   const drop = useStableCallback((j: number, e: DragEvent) => {
     e.preventDefault();
     if (dragIndex !== null && dragIndex !== j) setActions(moveAction(actions, dragIndex, j));
-    setDragIndex(null);
-    setDropTarget(null);
+    endDrag();
   });
   const dragStart = useStableCallback((i: number, e: DragEvent) => {
     setDragIndex(i);
     e.dataTransfer.effectAllowed = 'move';
     e.dataTransfer.setData('text/plain', String(i));
   });
+  // Data dragged in from outside (a file, a text) is accepted, so the browser does not open it, and
+  // ignored: only a drag of one of our rows shows a target and moves anything.
   const dragOver = useStableCallback((j: number, e: DragEvent) => {
     e.preventDefault();
+    if (dragIndex === null) return;
     e.dataTransfer.dropEffect = 'move';
     if (j !== dragIndex) setDropTarget(j);
   });
@@ -262,6 +272,7 @@ export const SequenceColumn = memo(function SequenceColumn(props: SequenceColumn
                   onDragStart={dragStart}
                   onDragOver={dragOver}
                   onDrop={drop}
+                  onDragEnd={endDrag}
                   onRemove={remove}
                   onDelay={setDelay}
                 />
@@ -270,10 +281,7 @@ export const SequenceColumn = memo(function SequenceColumn(props: SequenceColumn
           </div>
         )}
         <div
-          onDragOver={(e) => {
-            e.preventDefault();
-            setDropTarget(actions.length);
-          }}
+          onDragOver={(e) => dragOver(actions.length, e)}
           onDrop={(e) => drop(actions.length, e)}
           className={`h-12 shrink-0 rounded-lg border-2 border-dashed transition-all duration-300 ${
             dropTarget === actions.length ? 'border-white bg-white/5' : 'border-transparent'

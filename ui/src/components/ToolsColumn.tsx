@@ -12,7 +12,8 @@ interface ToolsColumnProps {
   onAppend: (actions: Action[]) => void;
   delayTool: number;
   setDelayTool: (ms: number) => void;
-  onRecord: () => void;
+  // Called with the time stamp of the click that asks for the keystroke overlay.
+  onRecord: (openedAt: number) => void;
 }
 
 function Caption({ children }: { children: string }) {
@@ -97,7 +98,7 @@ export const ToolsColumn = memo(function ToolsColumn({ onAppend, delayTool, setD
               type="button"
               tabIndex={-1}
               className="group flex h-32 w-full cursor-pointer flex-col items-center justify-center rounded-lg whitespace-nowrap border border-white/5 text-white/40 transition-colors hover:border-white/20 hover:bg-white/5 hover:text-white"
-              onClick={onRecord}
+              onClick={(e) => onRecord(e.timeStamp)}
               data-testid="add-keystroke"
             >
               <Keyboard size={24} />

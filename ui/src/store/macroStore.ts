@@ -1,7 +1,7 @@
 // The page's one state store, and the only place where the main page talks to the native side.
 import { create } from 'zustand';
 import { invoke, listen } from '../bridge';
-import type { AppSettings, BindCapturedPayload, MacroDef, MacroStatePayload } from '../types';
+import type { AppSettings, BindCapturedPayload, LoadStateAnswer, MacroDef, MacroStatePayload } from '../types';
 import { newMacroId } from './newMacroId';
 
 export interface MacroStoreState {
@@ -12,9 +12,16 @@ export interface MacroStoreState {
   hudVisible: boolean;
   capturing: boolean;
   captureTarget: string | null;
+  // The error of the last "save_macros" sent, until a later one succeeds: the list in the page is
+  // then not the stored one.
+  saveError: string | null;
+  // Where the program kept the stored macro file it could not read, until the user has seen it.
+  corruptCopy: string | null;
 
   init(): Promise<void>;
   saveMacros(): void;
+  saveNow(): void;
+  dismissCorruptCopy(): void;
   updateMacro(id: string, patch: Partial<MacroDef>): void;
   deleteMacro(id: string): void;
   addMacro(): void;
@@ -28,12 +35,9 @@ export interface MacroStoreState {
 
 export const SAVE_DELAY_MS = 300;
 
-interface LoadStateAnswer {
-  macros?: MacroDef[] | null;
-  settings?: AppSettings | null;
-}
-
 let saveTimer: ReturnType<typeof setTimeout> | null = null;
+// Saves may overlap; only the answer to the latest one says whether the stored list is current.
+let saveSequence = 0;
 // Until "load_state" has answered, the list in the page is not the stored list: saving it would
 // overwrite every stored macro with an empty (or partial) list. So nothing is saved before then.
 let loaded = false;
@@ -41,7 +45,15 @@ let loaded = false;
 // What a fresh page holds, before "load_state" has answered.
 function initialState(): Pick<
   MacroStoreState,
-  'macros' | 'settings' | 'selectedId' | 'running' | 'hudVisible' | 'capturing' | 'captureTarget'
+  | 'macros'
+  | 'settings'
+  | 'selectedId'
+  | 'running'
+  | 'hudVisible'
+  | 'capturing'
+  | 'captureTarget'
+  | 'saveError'
+  | 'corruptCopy'
 > {
   return {
     macros: [],
@@ -51,7 +63,20 @@ function initialState(): Pick<
     hudVisible: false,
     capturing: false,
     captureTarget: null,
+    saveError: null,
+    corruptCopy: null,
   };
+}
+
+/** The text of a failed command: the shell rejects with a text, a test or a bug with anything. */
+function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  try {
+    return JSON.stringify(error) ?? String(error);
+  } catch {
+    return String(error);
+  }
 }
 
 export const useMacroStore = create<MacroStoreState>()((set, get) => ({
@@ -63,6 +88,7 @@ export const useMacroStore = create<MacroStoreState>()((set, get) => ({
       set({
         macros: answer?.macros || [],
         settings: answer?.settings || { snapTap: false },
+        corruptCopy: typeof answer?.corruptCopy === 'string' ? answer.corruptCopy : null,
       });
       loaded = true;
       await listen<MacroStatePayload>('macro-state', ({ payload }) => {
@@ -83,16 +109,31 @@ export const useMacroStore = create<MacroStoreState>()((set, get) => ({
 
   saveMacros() {
     if (saveTimer !== null) clearTimeout(saveTimer);
-    saveTimer = setTimeout(() => {
-      saveTimer = null;
-      if (!loaded) {
-        console.error('not saving the macros: the stored list has not been loaded');
-        return;
-      }
-      invoke('save_macros', { macros: get().macros }).catch((error: unknown) => {
+    saveTimer = setTimeout(() => get().saveNow(), SAVE_DELAY_MS);
+  },
+
+  // Sends the list as it is now; the retry of a failed save, and the end of the save pause.
+  saveNow() {
+    if (saveTimer !== null) clearTimeout(saveTimer);
+    saveTimer = null;
+    if (!loaded) {
+      console.error('not saving the macros: the stored list has not been loaded');
+      return;
+    }
+    const sequence = ++saveSequence;
+    invoke('save_macros', { macros: get().macros }).then(
+      () => {
+        if (sequence === saveSequence) set({ saveError: null });
+      },
+      (error: unknown) => {
         console.error('saving the macros failed:', error);
-      });
-    }, SAVE_DELAY_MS);
+        if (sequence === saveSequence) set({ saveError: errorText(error) });
+      },
+    );
+  },
+
+  dismissCorruptCopy() {
+    set({ corruptCopy: null });
   },
 
   updateMacro(id, patch) {
@@ -150,5 +191,6 @@ export function resetMacroStoreForTests(): void {
   if (saveTimer !== null) clearTimeout(saveTimer);
   saveTimer = null;
   loaded = false;
+  saveSequence++;
   useMacroStore.setState(initialState());
 }

@@ -1,4 +1,4 @@
-#include "shell/gtk/page_assets.hpp"
+#include "shell/page_assets.hpp"
 
 #include <random>
 
