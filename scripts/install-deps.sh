@@ -8,16 +8,24 @@ packages=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   # Windows cross build and its tests under Wine
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool
+  # the stand-in WebView2 loader of the Windows tests is generated from the SDK header
+  python3
   # Linux desktop shell and embedded assets
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri webkit2gtk-driver brotli libbrotli-dev
   # Linux input port
   libx11-dev libxi-dev libxtst-dev x11-xserver-utils
+  # checking the digest of restored sources
+  openssl
   # page end-to-end tests
   chromium
 )
 
-# The WebView2 SDK for the Windows build comes from NuGet, not Debian.
-restore_sdk() { "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null; }
+# The WebView2 SDK for the Windows build comes from NuGet, not Debian; the brotli decoder's sources
+# for it from the npm registry (Debian builds brotli for Linux only).
+restore_sdk() {
+  "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null
+  "$(dirname "$0")/restore-brotli-source.sh" >/dev/null
+}
 
 missing=()
 for p in "${packages[@]}"; do

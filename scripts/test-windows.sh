@@ -2,7 +2,8 @@
 # The Windows build and its tests. Cross-compiles the windows preset, then runs, under Wine on a
 # private Xvfb display with a fresh prefix and Wine's virtual desktop, the unit tests built for
 # Windows (ctest, with wine as the emulator) and the end-to-end driver, whose physical input this
-# script plays with xdotool on the driver's request.
+# script plays with xdotool on the driver's request; then the program itself with the stand-in
+# WebView2 loader (tests/win32/program/run.sh).
 #   scripts/test-windows.sh           build and every suite
 #   scripts/test-windows.sh --build   build only
 #   scripts/test-windows.sh --bench   build, then the precise-wait benchmark under Wine
@@ -11,6 +12,8 @@ cd "$(dirname "$0")/.."
 root=$PWD
 mode=${1:-all}
 
+# The page first: the program embeds ui/dist, and its suite compares what it serves with it.
+./scripts/build-page.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 4
 [ "$mode" = "--build" ] && exit 0
@@ -25,7 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_xvfb 41 99
+# Wider than the Wine desktop of the engine's tests: the program's suite uses one of 1920 x 1080.
+start_xvfb 41 99 1920x1080x24
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 echo "Wine prefix $WINEPREFIX on display $DISPLAY"
 start=$SECONDS
@@ -105,6 +109,11 @@ else
   # A process left behind must not hold the suite up.
   timeout 60 wineserver -w || wineserver -k
 fi
+
+echo "--- the program under the stand-in WebView2 loader"
+mkdir -p "$work/program"
+"$root/tests/win32/program/run.sh" "$build" "$work/program" || failed=1
+timeout 60 wineserver -w || wineserver -k
 
 echo "Windows suite took $((SECONDS - start)) s under Wine"
 exit "$failed"

@@ -54,6 +54,37 @@ function installStandIn(config) {
     failures: config.failures ?? {},
   };
   window.__QM_TEST__ = test;
+  if (config.transport === 'webview2') {
+    // As the Windows shell: its prelude gives only the label and the transport's name, and
+    // window.chrome.webview carries the calls, answers and events as web messages.
+    const listeners = [];
+    const host = {
+      posted: [],
+      postMessage(message) {
+        host.posted.push(message);
+        const { id, cmd, args } = JSON.parse(message);
+        test.calls.push({ cmd, args: JSON.parse(args), at: performance.now() });
+        const reply = (data) => setTimeout(() => host.deliver(data), 0);
+        if (cmd in test.failures) return reply({ id, ok: false, error: test.failures[cmd] });
+        if (cmd === 'load_state') return loadGate.then(() => reply({ id, ok: true, answer: JSON.stringify(config.loadState) }));
+        reply({ id, ok: true, answer: 'null' });
+      },
+      addEventListener(type, listener) {
+        if (type === 'message') listeners.push(listener);
+      },
+      deliver(data) {
+        for (const listener of listeners) listener({ data });
+      },
+    };
+    window.chrome = { webview: host };
+    Object.defineProperty(window, '__QM_SHELL__', {
+      value: { label: config.label, transport: 'webview2' },
+      enumerable: false,
+      configurable: false,
+      writable: false,
+    });
+    return;
+  }
   window.__QM_SHELL__ = {
     label: config.label,
     invoke(cmd, argsJson) {
@@ -87,13 +118,13 @@ export async function launch() {
   });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base });
 
-  async function open({ label = 'main', loadState = { macros: [], settings: { snapTap: false } }, failures, holdLoad = false, viewport } = {}) {
+  async function open({ label = 'main', loadState = { macros: [], settings: { snapTap: false } }, failures, holdLoad = false, viewport, transport } = {}) {
     const page = await context.newPage();
     if (viewport) await page.setViewportSize(viewport);
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-    await page.addInitScript(installStandIn, { label, loadState, failures, holdLoad });
+    await page.addInitScript(installStandIn, { label, loadState, failures, holdLoad, transport });
     await page.goto(`${base}/index.html`);
     const shell = {
       page,
@@ -104,7 +135,13 @@ export async function launch() {
       callsOf: async (cmd) => (await shell.calls()).filter((c) => c.cmd === cmd),
       /** Sends a native event to the page. */
       send: (name, payload) =>
-        page.evaluate(([n, p]) => window.__QM_SHELL__.dispatch(n, JSON.stringify(p)), [name, payload]),
+        transport === 'webview2'
+          ? page.evaluate(([n, p]) => window.chrome.webview.deliver({ event: n, payload: JSON.stringify(p) }), [name, payload])
+          : page.evaluate(([n, p]) => window.__QM_SHELL__.dispatch(n, JSON.stringify(p)), [name, payload]),
+      /** Hands the page a web message as the Windows shell would (transport "webview2" only). */
+      deliver: (data) => page.evaluate((d) => window.chrome.webview.deliver(d), data),
+      /** The web messages the page posted (transport "webview2" only). */
+      posted: () => page.evaluate(() => window.chrome.webview.posted),
       releaseLoad: () => page.evaluate(() => window.__QM_TEST__.releaseLoad()),
       screenshot: (name) => page.screenshot({ path: join(screenshotDir, `${name}.png`) }),
       /** The last "save_macros" list, after waiting out the save pause. */

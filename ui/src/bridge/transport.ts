@@ -31,10 +31,17 @@
  *
  * That is the whole contract. Subscriptions (`listen`) are kept inside the page; the shell sends
  * every event to every window and never needs to know who listens.
+ *
+ * The Windows shell (WebView2) injects only { label, transport: "webview2" }: the page gives that
+ * object its `invoke` over `window.chrome.webview` (see ./webview2.ts).
  */
+import { attachWebView2, type WebViewHost } from './webview2';
+
 
 export interface ShellTransport {
   readonly label: string;
+  /** Set by a shell that leaves `invoke` to the page: the name of the page-side transport. */
+  readonly transport?: string;
   invoke(cmd: string, argsJson: string): Promise<string>;
   dispatch?: (eventName: string, payloadJson: string) => void;
 }
@@ -42,6 +49,7 @@ export interface ShellTransport {
 declare global {
   interface Window {
     __QM_SHELL__?: ShellTransport;
+    chrome?: { webview?: WebViewHost };
   }
 }
 
@@ -68,8 +76,18 @@ function missingTransport(): ShellTransport {
 }
 
 export function shellTransport(): ShellTransport {
-  if (!window.__QM_SHELL__) {
+  const injected = window.__QM_SHELL__;
+  if (!injected) {
     window.__QM_SHELL__ = import.meta.env.DEV ? developmentTransport() : missingTransport();
+  } else if (typeof injected.invoke !== 'function') {
+    const host = window.chrome?.webview;
+    if (injected.transport === 'webview2' && host) {
+      attachWebView2(injected, host);
+    } else {
+      injected.invoke = async (cmd: string) => {
+        throw `the shell's transport "${String(injected.transport)}" is not available: cannot run "${cmd}"`;
+      };
+    }
   }
-  return window.__QM_SHELL__;
+  return window.__QM_SHELL__!;
 }

@@ -1,0 +1,37 @@
+#include "app/win32/run_application.hpp"
+
+#include "app/config_thread.hpp"
+#include "app/win32/start_failure.hpp"
+#include "config/packaged_config.hpp"
+#include "config/page_assets.hpp"
+#include "engine/setup.hpp"
+#include "lib/commands/invoke_handler.hpp"
+#include "lib/main_window_close.hpp"
+#include "platform/win32/files.hpp"
+#include "platform/win32/ports.hpp"
+#include "shell/webview2/webview2_shell.hpp"
+
+namespace qm::app {
+
+void run_application() {
+  // The ports live as long as the process: this frame never returns and the process ends without
+  // unwinding it, so no port is torn down under a thread that still uses it.
+  static platform::win32::Win32Ports ports;
+  static platform::win32::Win32Files files;
+
+  shell::Callbacks callbacks;
+  callbacks.setup = engine::setup_app;
+  callbacks.window_event = core::on_main_window_event;
+  callbacks.invoke = core::invoke_handler;
+
+  shell::AssetTable assets = config::embedded_page_assets();
+  shell::PackagedConfig config = build_on_config_thread([&assets] { return config::build_generated_context(assets); });
+
+  shell::webview2::WebView2Shell::Options options;
+  options.fatal = [](const std::string& message) { report_start_failure(message); };
+  auto* shell = new shell::webview2::WebView2Shell(std::move(config), std::move(callbacks), ports.bundle(&files),
+                                                   std::move(options));
+  shell->run();
+}
+
+}  // namespace qm::app

@@ -1,0 +1,64 @@
+#pragma once
+// One window of the application: a Win32 top-level window hosting one WebView2 controller that shows
+// a page of the program's own origin. UI thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "shell/webview2/com.hpp"
+#include "shell/webview2/webview2_sdk.hpp"
+#include "shell/window.hpp"
+
+namespace qm::shell::webview2 {
+
+class WebView2Shell;
+
+class WebWindow {
+ public:
+  // Creates and shows the window, then starts its web view; the page loads once the web view is
+  // ready. The text of the failure when the window cannot be created.
+  static std::variant<std::unique_ptr<WebWindow>, std::string> create(WebView2Shell& shell, const WindowOptions& options);
+  ~WebWindow();
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  const std::string& label() const { return options_.label; }
+  const WindowOptions& options() const { return options_; }
+  HWND handle() const { return window_; }
+  // Sends one web message (JSON text) to the page; nothing while the web view is not ready.
+  void post_json(const std::wstring& json);
+  // Closes the web view (WebView2 wants Close before the last release) and destroys the window.
+  void destroy();
+  // Closes the web view and drops every reference to it, leaving the window.
+  void release_web_view();
+  void make_click_through();
+  void begin_move();
+
+  bool closing = false;
+  std::vector<std::function<void(const WindowEvent&)>> listeners;
+
+  static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  WebWindow(WebView2Shell& shell, const WindowOptions& options) : shell_(shell), options_(options) {}
+  LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+  void place_and_show();
+  void start_web_view();
+  void web_view_ready(HRESULT result, ICoreWebView2Controller* controller);
+  void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
+  void fit_web_view();
+  LRESULT hit_test(LPARAM lparam);
+
+  WebView2Shell& shell_;
+  const WindowOptions options_;
+  HWND window_ = nullptr;
+  Com<ICoreWebView2Controller> controller_;
+  Com<ICoreWebView2> view_;
+};
+
+// Registers the window class of the application's windows once.
+const wchar_t* web_window_class();
+
+}  // namespace qm::shell::webview2

@@ -1,0 +1,80 @@
+#pragma once
+// The shell port on Win32 and WebView2: top-level windows each hosting one web view, the pages served
+// from the asset table under the program's own origin, page calls as web messages, events to every
+// page, and the Win32 message loop on the UI (main) thread. Every WebView2 call happens on that
+// thread; other threads hand their requests to it.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/application.hpp"
+#include "shell/shell.hpp"
+#include "shell/task_pool.hpp"
+#include "shell/webview2/com.hpp"
+#include "shell/webview2/ui_thread.hpp"
+#include "shell/webview2/webview2_loader.hpp"
+#include "shell/webview2/webview2_sdk.hpp"
+
+namespace qm::shell::webview2 {
+
+class WebWindow;
+
+class WebView2Shell final : public Shell {
+ public:
+  struct Options {
+    // Tells the user why the program cannot start and ends the process with exit code 101.
+    std::function<void(const std::string& message)> fatal;
+  };
+
+  WebView2Shell(PackagedConfig config, Callbacks callbacks, platform::Platform platform, Options options);
+  ~WebView2Shell() override;
+
+  // Takes over the calling thread: finds WebView2, makes its environment, creates the configured
+  // windows, calls the setup callback once, and runs the message loop until the process ends.
+  [[noreturn]] void run();
+
+  std::optional<std::string> emit(std::string_view event, std::string_view payload_json) override;
+  bool has_window(std::string_view label) override;
+  bool listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) override;
+  std::optional<std::string> build_window(const WindowOptions& options) override;
+  bool set_ignore_cursor_events(std::string_view label, bool ignore) override;
+  bool set_position(std::string_view label, double x, double y) override;
+  bool request_close(std::string_view label) override;
+  std::optional<MonitorInfo> current_monitor(std::string_view label) override;
+  void spawn(std::function<void()> task) override;
+  [[noreturn]] void exit_process(int code) override;
+
+  // Called by the windows, on the UI thread.
+  void window_event(WebWindow& window, const WindowEvent& event);
+  void close_window(WebWindow& window);
+  void window_destroyed(WebWindow& window);
+  void page_message(WebWindow& window, const std::string& text);
+  const PackagedConfig& config() const { return config_; }
+  ICoreWebView2Environment* environment() const { return environment_.get(); }
+  HICON icon() const { return icon_; }
+  AppHandle app() { return AppHandle(this, platform_); }
+
+ private:
+  void environment_ready(HRESULT result, ICoreWebView2Environment* environment);
+  WebWindow* find(std::string_view label);  // UI thread only
+  std::optional<std::string> build_on_ui(const WindowOptions& options);
+  void answer_window_query(WebWindow& window, std::uint64_t id, const std::string& name);
+  void release_web_views();
+  [[noreturn]] void fatal(const std::string& message);
+
+  const PackagedConfig config_;
+  const Callbacks callbacks_;
+  const platform::Platform platform_;
+  const Options options_;
+  UiThread ui_;
+  Loader loader_;
+  Com<ICoreWebView2Environment> environment_;
+  HICON icon_ = nullptr;
+  // Every window by label. UI thread only; other threads reach it through ui_.
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  TaskPool pool_;
+};
+
+}  // namespace qm::shell::webview2

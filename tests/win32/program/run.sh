@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The real Windows program under Wine with the stand-in WebView2 loader beside it.
+#   tests/win32/program/run.sh BUILD_DIR WORK_DIR
+# WINEPREFIX and DISPLAY name a prepared prefix (scripts/test-windows.sh makes one). Cases:
+#   - without WebView2Loader.dll, and with a loader that finds no runtime: exit code 101, a message
+#     box (dismissed with Return), nothing written to the data folder;
+#   - the program with the stand-in acting as its page (page_script.txt), a second start while it
+#     runs, then the close of "main"; check_run.py checks what the stand-in recorded.
+# Every Wine run is bounded; exits 1 when a case fails, 0 with a note when the program is not built.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+build=$1
+work=$2
+exe=$build/dist/quenloria-macros.exe
+standin=$build/tests/win32/webview2_standin/WebView2Loader.dll
+dist=$root/ui/dist
+identifier=com.quenloria.macros
+
+if [ ! -f "$exe" ]; then
+  echo "SKIPPED: $exe is not built, so the program cases under the stand-in loader did not run"
+  exit 0
+fi
+[ -f "$standin" ] || { echo "FAILED: the stand-in loader $standin is not built"; exit 1; }
+[ -f "$dist/index.html" ] || { echo "FAILED: $dist is missing (scripts/build-page.sh builds it)"; exit 1; }
+
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+# The window "main" is 1100 logical pixels wide: the virtual desktop must be larger than the
+# suite's usual 1024 x 768, or Wine keeps the window inside it. The next Wine process starts the
+# desktop anew with this size.
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="1920x1080"\r\n' \
+  >"$work/desktop.reg"
+timeout 60 wine regedit /S "$(winpath "$work/desktop.reg")" >/dev/null 2>&1
+timeout 60 wineserver -w || wineserver -k
+noise='wine32 is missing\|multiarch needs\|dpkg --add-architecture\|apt-get install wine32\|^[0-9a-f]*:fixme:\|^[0-9a-f]*:err:'
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+
+# What the program has written under the users' folders of the prefix.
+written() { find "$WINEPREFIX/drive_c/users" -ipath "*$identifier*" 2>/dev/null | sort; }
+
+# Runs the program from a folder of its own with a bound; a message box it shows is answered with
+# Return. Sets rc.
+run_program() {
+  local dir=$1 bound=$2 pid
+  (cd "$dir" && exec timeout "$bound" wine ./quenloria-macros.exe >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 1
+    kill -0 "$pid" 2>/dev/null && xdotool key Return 2>/dev/null
+  done
+  rc=0; wait "$pid" || rc=$?
+}
+
+# 1 and 2: no loader; a loader without runtime.
+for case in no-loader no-runtime; do
+  dir=$work/$case
+  mkdir -p "$dir/out"
+  cp "$exe" "$dir/"
+  [ "$case" = no-runtime ] && cp "$standin" "$dir/"
+  before=$(written)
+  t0=$SECONDS
+  QM_STANDIN_DIR=$(winpath "$dir/out") QM_STANDIN_MODE=no-runtime run_program "$dir" 60
+  after=$(written)
+  problems=()
+  [ "$rc" -eq 101 ] || problems+=("exit code $rc, expected 101")
+  grep -qi 'webview2' "$dir/stderr.txt" || problems+=("standard error does not name WebView2")
+  [ "$before" = "$after" ] || problems+=("files appeared in the data folder: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')")
+  if [ "$case" = no-runtime ] && ! grep -q 'LOADER no runtime' "$dir/out/standin.log" 2>/dev/null; then
+    problems+=("the program never asked the stand-in loader for an environment")
+  fi
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "$case: passed in $((SECONDS - t0)) s (exit code 101, message on standard error, nothing written)"
+  else
+    fail "$case: ${problems[*]}"
+    grep -av "$noise" "$dir/stderr.txt" | tail -20
+  fi
+done
+
+# 3: the program with the stand-in as its page, on a fresh data folder ("load_state" answers the
+# empty state).
+find "$WINEPREFIX/drive_c/users" -maxdepth 4 -ipath "*AppData/Roaming/$identifier" -exec rm -rf {} + 2>/dev/null
+dir=$work/program
+mkdir -p "$dir/out" "$dir/second/out"
+cp "$exe" "$standin" "$dir/"
+cp "$exe" "$standin" "$dir/second/"
+assets=$(cd "$dist" && find . -type f | sed 's|^\.||' | sort | sed 's|^|fetch main |')
+awk -v assets="$assets" '$0 == "@assets" { print assets; next } { print }' "$here/page_script.txt" >"$dir/page.txt"
+log=$dir/out/standin.log
+t0=$SECONDS
+(cd "$dir" && QM_STANDIN_DIR=$(winpath "$dir/out") QM_STANDIN_PAGE=$(winpath "$dir/page.txt") \
+  exec timeout 180 wine ./quenloria-macros.exe >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
+pid=$!
+# The second start, once the first has its page: it must end by itself with exit code 0.
+second_rc=none
+while kill -0 "$pid" 2>/dev/null; do
+  if [ "$second_rc" = none ] && grep -q 'MARK second-start' "$log" 2>/dev/null; then
+    (cd "$dir/second" && QM_STANDIN_DIR=$(winpath "$dir/second/out") \
+      exec timeout 60 wine ./quenloria-macros.exe >"$dir/second/stdout.txt" 2>"$dir/second/stderr.txt")
+    second_rc=$?
+    : >"$dir/out/second-done"
+  fi
+  sleep 0.2
+done
+rc=0; wait "$pid" || rc=$?
+echo "program: exit code $rc after $((SECONDS - t0)) s; second start: exit code $second_rc"
+if ! python3 "$here/check_run.py" --log "$log" --out "$dir/out" --dist "$dist" --exit-code "$rc" \
+    --second-exit-code "$second_rc" --data "$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -ipath '*AppData/Roaming' | head -1)/$identifier"; then
+  failed=1
+  echo "--- standard error of the program"
+  grep -av "$noise" "$dir/stderr.txt" | tail -20
+fi
+# The records stay for a look after a failure.
+rm -rf "$build/program-last"
+mkdir -p "$build/program-last"
+cp -r "$dir/out" "$build/program-last/" 2>/dev/null
+cp "$dir/page.txt" "$dir/stderr.txt" "$build/program-last/" 2>/dev/null
+exit "$failed"
