@@ -13,9 +13,6 @@ shell::WindowOptions main_window_options();
 // The grants of built-in shell commands: both windows may make the read-only window queries.
 std::vector<shell::Grant> page_grants();
 
-// "1.0.0", "1.2.3-beta+7": major, minor, patch, pre-release, build. Nothing when malformed.
-std::optional<shell::PackagedConfig::Package> parse_version(std::string_view text);
-
 shell::PackagedConfig build_generated_context(shell::AssetTable assets);
 
 }  // namespace qm::config

@@ -128,7 +128,10 @@ void bench_first_press_without_waiter(bool quick) {
     const auto t0 = Clock::now();
     (void)engine::keyboard_hook_proc(0, kWmKeyDown, other);
     first.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
-    while (ends.rx.try_receive()) {
+    // Empties the channel outside the timed part: a mark sent last comes out last.
+    const engine::InputEvent mark{engine::InputEvent::KeyUp, 0xFFFF'FFFF};
+    (void)state->events_tx->send(mark);
+    while (ends.rx.receive() != mark) {
     }
   }
   print("keyboard hook, first press (send, no receiver waiting)", stats_of(first), "ns");

@@ -14,7 +14,7 @@ void start_locked(const std::shared_ptr<EngineState>& state, std::map<std::strin
                   const model::MacroDef& macro) {
   RunFlag flag = make_run_flag();
   running.emplace(macro.id, flag);
-  if (!start_macro(*state, model::clone_macro_def(macro), flag)) running.erase(macro.id);
+  if (!start_macro(*state, macro, flag)) running.erase(macro.id);
 }
 
 }  // namespace

@@ -75,7 +75,6 @@ class EngineHolder {
     if (!set_.load(std::memory_order_acquire)) return nullptr;
     return state_;
   }
-  EngineState* peek() const { return set_.load(std::memory_order_acquire) ? state_.get() : nullptr; }
 
   // Sets the holder once; a later offer leaves it unchanged and releases the offered reference.
   bool set(std::shared_ptr<EngineState> state) {

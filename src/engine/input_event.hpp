@@ -40,15 +40,6 @@ class InputChannel {
     return event;
   }
 
-  // The next event if one is queued, without waiting.
-  std::optional<InputEvent> try_receive() {
-    std::lock_guard lock(mutex_);
-    if (queue_.empty()) return std::nullopt;
-    InputEvent event = queue_.front();
-    queue_.pop_front();
-    return event;
-  }
-
   void close_senders() {
     {
       std::lock_guard lock(mutex_);
@@ -95,7 +86,6 @@ class InputReceiver {
     if (channel_) channel_->close_receiver();
   }
   std::optional<InputEvent> receive() { return channel_->receive(); }
-  std::optional<InputEvent> try_receive() { return channel_->try_receive(); }
 
  private:
   std::shared_ptr<InputChannel> channel_;

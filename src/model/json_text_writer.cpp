@@ -84,13 +84,6 @@ void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-std::string json_string(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  append_json_string(out, text);
-  return out;
-}
-
 JsonTextWriter::JsonTextWriter(JsonLayout layout, std::size_t reserve) : layout_(layout) {
   out_.reserve(reserve);
 }

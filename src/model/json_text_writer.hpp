@@ -17,9 +17,6 @@ enum class JsonLayout { compact, pretty };
 // always be read back.
 void append_json_string(std::string& out, std::string_view text);
 
-// The JSON string for `text`, e.g. for building a small payload by hand.
-std::string json_string(std::string_view text);
-
 class JsonTextWriter {
  public:
   explicit JsonTextWriter(JsonLayout layout, std::size_t reserve = 0);

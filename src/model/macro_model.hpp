@@ -37,7 +37,4 @@ struct AppSettings {
 
 using MacroList = std::vector<MacroDef>;
 
-MacroDef clone_macro_def(const MacroDef& macro);
-MacroList clone_macro_list(const MacroList& list);
-
 }  // namespace qm::model

@@ -6,6 +6,10 @@ std::string command_not_found_error(std::string_view command) {
   return "command \"" + std::string(command) + "\" not found";
 }
 
+std::string command_not_allowed_error(std::string_view command, std::string_view window_label) {
+  return "command \"" + std::string(command) + "\" not allowed on window \"" + std::string(window_label) + "\"";
+}
+
 std::string invalid_argument_error(std::string_view command, std::string_view key, std::string_view reason) {
   return "invalid argument \"" + std::string(key) + "\" of command \"" + std::string(command) +
          "\": " + std::string(reason);

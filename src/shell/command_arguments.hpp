@@ -15,8 +15,11 @@ namespace qm::shell {
 template <typename T>
 using ArgumentRead = std::variant<T, std::string>;
 
-// The answer to a call that no handler took; it names the command.
+// The answer to a call that no handler took; it names the command. Every shell answers with it.
 std::string command_not_found_error(std::string_view command);
+
+// The answer to a window query that the calling window is not granted.
+std::string command_not_allowed_error(std::string_view command, std::string_view window_label);
 
 // The answer to a call whose argument was refused: names the key and the command and ends with the
 // reader's reason.

@@ -33,7 +33,6 @@ struct WindowOptions {
   bool always_on_top = false;
   bool always_on_bottom = false;
   bool skip_taskbar = false;
-  bool content_protected = false;
   bool visible_on_all_workspaces = false;
   Theme theme = Theme::System;
   bool file_drop = true;      // the shell's own drag and drop of files

@@ -17,7 +17,7 @@ using nlohmann::json;
 class Storage : public AppTest {};
 
 TEST_F(Storage, DataFolderIsTheRootJoinedWithTheIdentifier) {
-  EXPECT_EQ(core::resolve_data_folder(shell.handle()), data_root / "com.quenloria.macros");
+  EXPECT_EQ(core::resolve_data_folder(*shell.handle().platform().files), data_root / "com.quenloria.macros");
   RootedFiles rootless{fs::path()};
   EXPECT_EQ(core::resolve_data_folder(rootless), fs::path());  // files then land in the current folder
 }

@@ -1,4 +1,5 @@
 #include "config/packaged_config.hpp"
+#include "shell/page_contract.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -40,35 +41,8 @@ TEST(PackagedConfig, BothWindowsAndOnlyThemMayMakeTheGrantedQueries) {
   const auto grants = config::page_grants();
   ASSERT_EQ(grants.size(), 1u);
   EXPECT_EQ(grants[0].windows, (std::vector<std::string>{"hud", "main"}));
-  for (const auto& command : grants[0].commands) {
-    EXPECT_EQ(command.rfind("plugin:window|", 0), 0u) << command;
-    for (const char* changing : {"close", "minimize", "hide", "show", "set_", "start_dragging", "create"})
-      EXPECT_EQ(command.find(changing), std::string::npos) << command;
-  }
-}
-
-TEST(PackagedConfig, VersionTexts) {
-  struct Case {
-    const char* text;
-    bool valid;
-    std::uint32_t major, minor, patch;
-    const char* pre;
-    const char* build;
-  } cases[] = {
-      {"1.0.0", true, 1, 0, 0, "", ""},
-      {"12.3.45-beta.1+exp.sha", true, 12, 3, 45, "beta.1", "exp.sha"},
-      {"1.2.3+7", true, 1, 2, 3, "", "7"},
-      {"1.2", false}, {"1.2.3.4", false}, {"a.b.c", false}, {"1..3", false}, {"1.2.3-", false}, {"", false},
-      {"1.2.99999999999", false},
-  };
-  for (const auto& c : cases) {
-    auto v = config::parse_version(c.text);
-    ASSERT_EQ(v.has_value(), c.valid) << c.text;
-    if (!v) continue;
-    EXPECT_EQ(std::tuple(v->major, v->minor, v->patch), std::tuple(c.major, c.minor, c.patch)) << c.text;
-    EXPECT_EQ(v->pre, c.pre);
-    EXPECT_EQ(v->build, c.build);
-  }
+  for (const auto& command : grants[0].commands) EXPECT_TRUE(shell::is_window_query(command)) << command;
+  EXPECT_EQ(grants[0].commands.size(), shell::kWindowQueries.size());
 }
 
 #ifdef QM_FIXTURE_PAGE_DIR

@@ -88,7 +88,11 @@ TEST(JsonString, EscapesOnlyQuoteBackslashAndControls) {
       {"\xc0\xaf", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
       {"\xed\xa0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(json_string(c.text), c.written) << c.written;
+  for (const auto& c : cases) {
+    std::string written;
+    append_json_string(written, c.text);
+    EXPECT_EQ(written, c.written) << c.written;
+  }
 }
 
 TEST(Encode, DirectWriterMatchesTheLibraryDumpOfTheSameValue) {

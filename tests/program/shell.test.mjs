@@ -41,14 +41,16 @@ describe("page calls", () => {
       ["echo", { text: "ünï \u2028 \"q\" \\" }, { answer: JSON.stringify({ text: "ünï \u2028 \"q\" \\" }) }],
       ["label", {}, { answer: '"main"' }],
       ["fail", {}, { error: "it failed" }],
-      ["no_such_command", {}, { error: "command no_such_command not found" }],
+      ["no_such_command", {}, { error: 'command "no_such_command" not found' }],
       ["toggle_hud", {}, { error: "invalid args `show` for command `toggle_hud`" }],
-      ["plugin:window|title", {}, { answer: '"Quenloria Macros"' }],
-      ["plugin:window|is_maximized", {}, { answer: "false" }],
-      ["plugin:window|close", {}, { error: 'plugin:window|close not allowed on window "main"' }],
-      ["plugin:window|minimize", {}, { error: 'plugin:window|minimize not allowed on window "main"' }],
-      ["plugin:window|start_dragging", {}, { error: 'plugin:window|start_dragging not allowed on window "main"' }],
-      ["plugin:shell|open", { path: "https://example.com" }, { error: 'plugin:shell|open not allowed on window "main"' }],
+      ["window_title", {}, { answer: '"Quenloria Macros"' }],
+      ["window_is_maximized", {}, { answer: "false" }],
+      ["window_is_resizable", {}, { answer: "true" }],
+      // Nothing that changes a window or reaches outside exists for a page: each is an unknown command.
+      ["window_close", {}, { error: 'command "window_close" not found' }],
+      ["window_minimize", {}, { error: 'command "window_minimize" not found' }],
+      ["window_start_dragging", {}, { error: 'command "window_start_dragging" not found' }],
+      ["shell_open", { path: "https://example.com" }, { error: 'command "shell_open" not found' }],
     ];
     for (const [cmd, args, expected] of cases) assert.deepEqual(await invoke(driver, cmd, args), expected, cmd);
   });

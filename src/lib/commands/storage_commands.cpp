@@ -22,7 +22,7 @@ void save_macros(const shell::AppHandle& app, const model::MacroList& macros) {
   auto serialised = files.lock_file(folder / kMacrosFile);
   if (auto engine = engine::ENGINE.get()) {
     engine::stop_all_running(*engine);
-    engine::set_macro_list(*engine, model::clone_macro_list(macros));
+    engine::set_macro_list(*engine, model::MacroList(macros));
   }
   (void)files.create_folders(folder);  // a failure shows as a failed write, which is dropped too
   store_json_file(files, folder, kMacrosBaseName, model::encode_macro_list_pretty(macros));
@@ -45,7 +45,7 @@ LoadStateAnswer load_state(const shell::AppHandle& app) {
   auto settings_serialised = files.lock_file(folder / kSettingsFile);
   StoredState stored = load_from_disk(files, folder);
   if (auto engine = engine::ENGINE.get()) {
-    engine::set_macro_list(*engine, model::clone_macro_list(stored.macros));
+    engine::set_macro_list(*engine, model::MacroList(stored.macros));
     engine::set_snap_tap_flag(*engine, stored.settings.snapTap);
   }
   return LoadStateAnswer{std::move(stored.macros), stored.settings};

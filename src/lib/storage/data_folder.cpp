@@ -10,8 +10,4 @@ std::filesystem::path resolve_data_folder(platform::FilesPort& files) {
   return root / std::filesystem::path(config::kIdentifier);
 }
 
-std::filesystem::path resolve_data_folder(const shell::AppHandle& app) {
-  return resolve_data_folder(*app.platform().files);
-}
-
 }  // namespace qm::core

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "platform/files_port.hpp"
-#include "shell/shell.hpp"
 
 namespace qm::core {
 
@@ -17,6 +16,5 @@ inline constexpr std::string_view kMacrosCorruptFile = "macros_corrupt.json";
 // Asked anew on every call. The empty path when the system gives no data folder: the files are then
 // named relative to the process's current folder.
 std::filesystem::path resolve_data_folder(platform::FilesPort& files);
-std::filesystem::path resolve_data_folder(const shell::AppHandle& app);
 
 }  // namespace qm::core

@@ -13,8 +13,10 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/gtk/asset_scheme.hpp"
+#include "shell/command_arguments.hpp"
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/web_window.hpp"
+#include "shell/page_contract.hpp"
 
 namespace qm::shell::gtk {
 namespace {
@@ -259,9 +261,9 @@ void GtkShell::page_call(WebWindow& window, std::string message, std::function<v
   auto& call = std::get<PageCall>(parsed);
   switch (route_page_call(call.name, window.label, config_.grants)) {
     case CallRoute::Refused:
-      return answer(false, call.name + " not allowed on window \"" + window.label + "\"");
-    case CallRoute::Builtin:
-      return answer_builtin(window, call.name, answer);
+      return answer(false, command_not_allowed_error(call.name, window.label));
+    case CallRoute::WindowQuery:
+      return answer_window_query(window, call.name, answer);
     case CallRoute::ProgramCommand:
       break;
   }
@@ -273,22 +275,22 @@ void GtkShell::page_call(WebWindow& window, std::string message, std::function<v
   });
   CommandCall command{call.name, std::move(call.args), window.label, app(), responder};
   const bool known = callbacks_.invoke && callbacks_.invoke(command);
-  if (!known) responder.reject("command " + call.name + " not found");
+  if (!known) responder.reject(command_not_found_error(call.name));
 }
 
-void GtkShell::answer_builtin(WebWindow& window, const std::string& name,
-                              const std::function<void(bool, std::string)>& answer) {
-  if (name == "plugin:window|title") {
+void GtkShell::answer_window_query(WebWindow& window, const std::string& name,
+                                   const std::function<void(bool, std::string)>& answer) {
+  auto flag = [&](bool value) { answer(true, value ? "true" : "false"); };
+  if (name == "window_title") {
     const char* title = gtk_window_get_title(window.window);
     return answer(true, nlohmann::json(title ? title : "").dump());
   }
-  if (name == "plugin:window|is_maximized") return answer(true, gtk_window_is_maximized(window.window) ? "true" : "false");
-  if (name == "plugin:window|is_focused") return answer(true, gtk_window_is_active(window.window) ? "true" : "false");
-  if (name == "plugin:window|is_visible")
-    return answer(true, gtk_widget_get_visible(GTK_WIDGET(window.window)) ? "true" : "false");
-  if (name == "plugin:window|is_decorated") return answer(true, gtk_window_get_decorated(window.window) ? "true" : "false");
-  if (name == "plugin:window|is_resizable") return answer(true, gtk_window_get_resizable(window.window) ? "true" : "false");
-  answer(false, "command " + name + " not found");
+  if (name == "window_is_maximized") return flag(gtk_window_is_maximized(window.window));
+  if (name == "window_is_focused") return flag(gtk_window_is_active(window.window));
+  if (name == "window_is_visible") return flag(gtk_widget_get_visible(GTK_WIDGET(window.window)));
+  if (name == "window_is_decorated") return flag(gtk_window_get_decorated(window.window));
+  if (name == "window_is_resizable") return flag(gtk_window_get_resizable(window.window));
+  answer(false, command_not_found_error(name));
 }
 
 }  // namespace qm::shell::gtk

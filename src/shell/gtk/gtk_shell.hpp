@@ -68,7 +68,8 @@ class GtkShell final : public Shell {
  private:
   WebWindow* find(std::string_view label);  // main thread only
   std::optional<std::string> build_on_main(const WindowOptions& options);
-  void answer_builtin(WebWindow& window, const std::string& name, const std::function<void(bool, std::string)>& answer);
+  void answer_window_query(WebWindow& window, const std::string& name,
+                           const std::function<void(bool, std::string)>& answer);
 
   const PackagedConfig config_;
   const Callbacks callbacks_;

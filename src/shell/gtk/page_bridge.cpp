@@ -1,17 +1,8 @@
 #include "shell/gtk/page_bridge.hpp"
 
-#include <algorithm>
+#include "shell/page_contract.hpp"
 
 namespace qm::shell {
-namespace {
-
-// A JavaScript string literal: JSON with every non-ASCII character escaped, so that line and
-// paragraph separators and any other text stay inside the literal.
-std::string js_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-}
-
-}  // namespace
 
 std::string app_uri(std::string_view page) {
   std::string uri(kAppOrigin);
@@ -28,84 +19,15 @@ std::optional<std::string> app_asset_path(std::string_view uri) {
   return std::string(path);
 }
 
-std::string page_prelude_script(std::string_view label) {
-  std::string script = R"JS((function () {
-  if (window.__QM_SHELL__) return;
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.)JS";
-  script += kCallHandler;
-  script += R"JS(;
-  const listeners = new Map();
-  const shell = {
-    label: )JS";
-  script += js_string(label);
-  script += R"JS(,
-    invoke(cmd, argsJson) {
-      if (!handler) return Promise.reject("the shell is not reachable");
-      const message = JSON.stringify({ cmd: String(cmd), args: argsJson === undefined ? "{}" : String(argsJson) });
-      return handler.postMessage(message).then(
-        (answer) => String(answer),
-        (error) => { throw error instanceof Error ? error.message : String(error); });
-    },
-    listen(event, callback) {
-      let set = listeners.get(event);
-      if (!set) listeners.set(event, (set = new Set()));
-      const entry = (payload) => callback(payload);
-      set.add(entry);
-      return () => { set.delete(entry); };
-    },
-    dispatch(event, payloadJson) {
-      const set = listeners.get(event);
-      if (!set) return;
-      for (const entry of [...set]) {
-        try { entry(payloadJson); } catch (e) { console.error(e); }
-      }
-    },
-  };
-  Object.defineProperty(window, "__QM_SHELL__", { value: shell, enumerable: false, configurable: false, writable: false });
-  const drag = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.)JS";
-  script += kDragHandler;
-  script += R"JS(;
-  if (drag) {
-    // The nearest marked ancestor decides, so a control inside the region keeps its clicks.
-    window.addEventListener("mousedown", (e) => {
-      if (e.button !== 0 || !(e.target instanceof Element)) return;
-      const marked = e.target.closest(".drag-region, .no-drag");
-      if (marked && marked.classList.contains("drag-region")) drag.postMessage("move");
-    }, true);
-  }
-})();
-)JS";
-  return script;
-}
-
-std::string event_delivery_script(std::string_view event, std::string_view payload_json) {
-  return "window.__QM_SHELL__&&window.__QM_SHELL__.dispatch(" + js_string(event) + "," + js_string(payload_json) +
-         ");";
-}
-
-std::variant<PageCall, std::string> parse_page_call(std::string_view message) {
-  auto outer = nlohmann::json::parse(message, nullptr, false);
-  if (!outer.is_object() || !outer.contains("cmd") || !outer["cmd"].is_string())
-    return std::string("invalid page call: no command name");
-  PageCall call{outer["cmd"].get<std::string>(), nlohmann::json::object()};
-  if (outer.contains("args")) {
-    const auto& args = outer["args"];
-    if (!args.is_string()) return std::string("invalid page call: arguments are not JSON text");
-    call.args = nlohmann::json::parse(args.get<std::string>(), nullptr, false);
-    if (call.args.is_discarded() || !call.args.is_object())
-      return std::string("invalid page call: arguments are not a JSON object");
-  }
-  return call;
-}
-
-CallRoute route_page_call(std::string_view name, std::string_view window_label, const std::vector<Grant>& grants) {
-  if (name.substr(0, 7) != "plugin:") return CallRoute::ProgramCommand;
-  for (const auto& grant : grants) {
-    bool window = std::find(grant.windows.begin(), grant.windows.end(), window_label) != grant.windows.end();
-    if (window && std::find(grant.commands.begin(), grant.commands.end(), name) != grant.commands.end())
-      return CallRoute::Builtin;
-  }
-  return CallRoute::Refused;
+std::string webkit_page_prelude(std::string_view label) {
+  const std::string handlers = "(window.webkit && window.webkit.messageHandlers)";
+  const std::string call = handlers + " && " + handlers + "." + std::string(kCallHandler);
+  const std::string drag = handlers + " && " + handlers + "." + std::string(kDragHandler);
+  // WebKit's postMessage answers with a promise because the handler is registered with reply.
+  const std::string send = "(() => { const h = " + call + "; return h ? (message) => h.postMessage(message) : null; })()";
+  const std::string after =
+      "  const drag = " + drag + ";\n  if (drag) {\n" + drag_region_script("drag.postMessage(\"move\");") + "  }";
+  return page_prelude_script(label, send, after);
 }
 
 }  // namespace qm::shell

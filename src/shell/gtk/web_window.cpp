@@ -100,7 +100,7 @@ void on_drag_request(WebKitUserContentManager*, WebKitJavascriptResult*, gpointe
   gtk_window_begin_move_drag(self(data).window, 1, x, y, GDK_CURRENT_TIME);
 }
 
-WebKitSettings* make_settings(const GtkShell& shell) {
+WebKitSettings* make_settings() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -113,7 +113,6 @@ WebKitSettings* make_settings(const GtkShell& shell) {
   webkit_settings_set_enable_media(settings, FALSE);
   // Two small pages need no GPU; the GL set-up costs a web process tens of megabytes and seconds.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  (void)shell;
   return settings;
 }
 
@@ -133,7 +132,7 @@ std::unique_ptr<WebWindow> create_web_window(GtkShell& shell, const WindowOption
   gpointer data = w.get();
 
   WebKitUserContentManager* contents = webkit_user_content_manager_new();
-  const std::string prelude = page_prelude_script(options.label);
+  const std::string prelude = webkit_page_prelude(options.label);
   WebKitUserScript* script =
       webkit_user_script_new(prelude.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -146,7 +145,7 @@ std::unique_ptr<WebWindow> create_web_window(GtkShell& shell, const WindowOption
   webkit_user_content_manager_register_script_message_handler(contents, drag.c_str());
   g_signal_connect(contents, ("script-message-received::" + drag).c_str(), G_CALLBACK(on_drag_request), data);
 
-  WebKitSettings* settings = make_settings(shell);
+  WebKitSettings* settings = make_settings();
   // A related view takes its web process, context and automation state from the view it relates to.
   GObject* view_object = related
       ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", contents,

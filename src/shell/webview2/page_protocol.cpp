@@ -38,14 +38,9 @@ std::string prelude_script(std::string_view label, bool drag_requests) {
   if (!webview || !)JS";
   script += drag_requests ? "true" : "false";
   script += R"JS() return;
-  // The nearest marked ancestor decides, so a control inside the region keeps its clicks.
-  window.addEventListener("mousedown", (e) => {
-    if (e.button !== 0 || !(e.target instanceof Element)) return;
-    const marked = e.target.closest(".drag-region, .no-drag");
-    if (marked && marked.classList.contains("drag-region")) webview.postMessage(JSON.stringify({ drag: "move" }));
-  }, true);
-})();
 )JS";
+  script += drag_region_script(R"JS(webview.postMessage(JSON.stringify({ drag: "move" }));)JS");
+  script += "})();\n";
   return script;
 }
 

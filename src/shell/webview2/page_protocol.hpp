@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/gtk/page_bridge.hpp"
+#include "shell/page_contract.hpp"
 
 namespace qm::shell::webview2 {
 

@@ -103,8 +103,7 @@ void WebWindow::place_and_show() {
       y = monitor.rcWork.top + (monitor.rcWork.bottom - monitor.rcWork.top - height) / 2;
     }
   }
-  // The frame is recomputed: while the window was being created its frame was measured before the
-  // window knew it has none, and a size that does not change would not measure it again.
+  // The frame is measured anew, so the client area takes its frameless form from the start.
   SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 
   if (HICON icon = shell_.icon()) {
@@ -382,10 +381,11 @@ LRESULT CALLBACK WebWindow::window_proc(HWND window, UINT message, WPARAM wparam
 LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_NCCALCSIZE:
-      if (wparam && !options_.decorations) {
-        // The client area is the whole window; a maximised window reaches past the monitor by
-        // its frame, which is taken back here.
-        if (IsZoomed(window_)) {
+      if (!options_.decorations) {
+        // The client area is the whole window (the rectangle given is left as it is, for both
+        // forms of the message); a maximised window reaches past the monitor by its frame, which
+        // is taken back here.
+        if (wparam && IsZoomed(window_)) {
           auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam);
           const int border = frame_thickness(dpi_of(window_));
           params->rgrc[0].left += border;

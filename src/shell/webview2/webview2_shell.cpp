@@ -9,6 +9,7 @@
 #include <exception>
 #include <future>
 
+#include "shell/command_arguments.hpp"
 #include "shell/webview2/page_protocol.hpp"
 #include "shell/webview2/web_window.hpp"
 #include "shell/webview2/wide_text.hpp"
@@ -276,10 +277,9 @@ void WebView2Shell::page_message(WebWindow& window, const std::string& text) {
   const std::uint64_t id = call.id;
   switch (route_page_call(call.call.name, window.label(), config_.grants)) {
     case CallRoute::Refused:
-      return window.post_json(
-          wide(answer_message(id, false, call.call.name + " not allowed on window \"" + window.label() + "\"")));
-    case CallRoute::Builtin:
-      return answer_builtin(window, id, call.call.name);
+      return window.post_json(wide(answer_message(id, false, command_not_allowed_error(call.call.name, window.label()))));
+    case CallRoute::WindowQuery:
+      return answer_window_query(window, id, call.call.name);
     case CallRoute::ProgramCommand:
       break;
   }
@@ -296,24 +296,24 @@ void WebView2Shell::page_message(WebWindow& window, const std::string& text) {
   });
   CommandCall command{call.call.name, std::move(call.call.args), window.label(), app(), responder};
   const bool known = callbacks_.invoke && callbacks_.invoke(command);
-  if (!known) responder.reject("command " + command.name + " not found");
+  if (!known) responder.reject(command_not_found_error(command.name));
 }
 
-void WebView2Shell::answer_builtin(WebWindow& window, std::uint64_t id, const std::string& name) {
+void WebView2Shell::answer_window_query(WebWindow& window, std::uint64_t id, const std::string& name) {
   HWND handle = window.handle();
   auto answer = [&](bool ok, const std::string& text) { window.post_json(wide(answer_message(id, ok, text))); };
-  if (name == "plugin:window|title") {
+  if (name == "window_title") {
     std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(handle)) + 1, L'\0');
     title.resize(static_cast<std::size_t>(GetWindowTextW(handle, title.data(), static_cast<int>(title.size()))));
     return answer(true, nlohmann::json(narrow(title)).dump());
   }
-  if (name == "plugin:window|is_maximized") return answer(true, json_bool(IsZoomed(handle)));
-  if (name == "plugin:window|is_focused") return answer(true, json_bool(GetForegroundWindow() == handle));
-  if (name == "plugin:window|is_visible") return answer(true, json_bool(IsWindowVisible(handle)));
-  if (name == "plugin:window|is_decorated") return answer(true, json_bool(window.options().decorations));
-  if (name == "plugin:window|is_resizable")
+  if (name == "window_is_maximized") return answer(true, json_bool(IsZoomed(handle)));
+  if (name == "window_is_focused") return answer(true, json_bool(GetForegroundWindow() == handle));
+  if (name == "window_is_visible") return answer(true, json_bool(IsWindowVisible(handle)));
+  if (name == "window_is_decorated") return answer(true, json_bool(window.options().decorations));
+  if (name == "window_is_resizable")
     return answer(true, json_bool(GetWindowLongPtrW(handle, GWL_STYLE) & WS_THICKFRAME));
-  answer(false, "command " + name + " not found");
+  answer(false, command_not_found_error(name));
 }
 
 }  // namespace qm::shell::webview2

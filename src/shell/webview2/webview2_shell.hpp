@@ -60,7 +60,7 @@ class WebView2Shell final : public Shell {
   void environment_ready(HRESULT result, ICoreWebView2Environment* environment);
   WebWindow* find(std::string_view label);  // UI thread only
   std::optional<std::string> build_on_ui(const WindowOptions& options);
-  void answer_builtin(WebWindow& window, std::uint64_t id, const std::string& name);
+  void answer_window_query(WebWindow& window, std::uint64_t id, const std::string& name);
   void release_web_views();
   [[noreturn]] void fatal(const std::string& message);
 

@@ -50,12 +50,15 @@ class EngineTest : public ::testing::Test {
   }
   ~EngineTest() override { engine::ENGINE.reset_for_tests(); }
 
-  // Every event the hooks have sent so far.
+  // Every event the hooks have sent so far: a mark sent after them is received last.
   std::vector<engine::InputEvent> drain() {
+    const engine::InputEvent mark{engine::InputEvent::KeyUp, kDrainMark};
+    state->events_tx->send(mark);
     std::vector<engine::InputEvent> events;
-    while (auto event = rx->try_receive()) events.push_back(*event);
+    for (auto event = rx->receive(); event && *event != mark; event = rx->receive()) events.push_back(*event);
     return events;
   }
+  static constexpr std::uint32_t kDrainMark = 0xFFFF'FFFF;  // no key or button has this code
 
   SimMachine machine;
   std::shared_ptr<engine::EngineState> state;

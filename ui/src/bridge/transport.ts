@@ -3,7 +3,8 @@
  *
  * Every native call and every native event of the page passes through one global object that the
  * shell must install BEFORE the page script runs (for WebKitGTK: a user script injected at document
- * start; for WebView2: a script added on document creation):
+ * start; for WebView2: a script added on document creation). Every shell injects the same script,
+ * built in src/shell/page_contract.cpp, and adds only its own message channel:
  *
  *   window.__QM_SHELL__ = {
  *     label: string,

@@ -2,12 +2,13 @@
 const shell = window.__QM_SHELL__;
 const labelAtStart = shell ? shell.label : null;
 window.__fixture = { labelAtStart, events: [] };
-for (const name of ["cps", "fixture-event", "macro-state"]) {
-  shell.listen(name, (payload) => {
-    window.__fixture.events.push({ name, payload });
-    if (labelAtStart !== "main") shell.invoke("report", JSON.stringify({ name, payload }));
-  });
-}
+// The page installs the delivery itself, as the real page's bridge does; the shell keeps no registry.
+const recorded = new Set(["cps", "fixture-event", "macro-state"]);
+shell.dispatch = (name, payload) => {
+  if (!recorded.has(name)) return;
+  window.__fixture.events.push({ name, payload });
+  if (labelAtStart !== "main") shell.invoke("report", JSON.stringify({ name, payload }));
+};
 if (labelAtStart === "hud") document.documentElement.classList.add("hud");
 const root = document.getElementById("root");
 root.textContent = labelAtStart === "hud" ? "HUD" : "MAIN";
