@@ -28,8 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Wider than the Wine desktop of the engine's tests: the program's suite uses one of 1920 x 1080.
-start_xvfb 41 99 1920x1080x24
+start_xvfb 41 99
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 echo "Wine prefix $WINEPREFIX on display $DISPLAY"
 start=$SECONDS

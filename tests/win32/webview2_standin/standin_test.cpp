@@ -153,7 +153,8 @@ struct Host {
             [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
               LPWSTR uri = nullptr;
               args->get_Uri(&uri);
-              if (std::wstring(uri).rfind(L"http://app.invalid/", 0) != 0) args->put_Cancel(TRUE);
+              static const wchar_t kOrigin[] = L"http://app.invalid/";
+              if (wcsncmp(uri, kOrigin, wcslen(kOrigin)) != 0) args->put_Cancel(TRUE);
               CoTaskMemFree(uri);
               return S_OK;
             }),
