@@ -15,24 +15,12 @@ namespace {
 
 constexpr const char* kThreadName = "qm-config";
 
-struct Job {
-  const std::function<shell::PackagedConfig()>* build;
-  std::optional<shell::PackagedConfig> result;
-  std::string failure;
-};
-
 void* run_job(void* data) {
-  auto& job = *static_cast<Job*>(data);
+  auto& job = *static_cast<ConfigJob*>(data);
 #if defined(__linux__)
   pthread_setname_np(pthread_self(), kThreadName);
 #endif
-  try {
-    job.result = (*job.build)();
-  } catch (const std::exception& e) {
-    job.failure = e.what();
-  } catch (...) {
-    job.failure = "unknown error";
-  }
+  job.run();
   return nullptr;
 }
 
@@ -44,7 +32,7 @@ void fatal_start_failure(const std::string& message) {
 }
 
 shell::PackagedConfig build_on_config_thread(const std::function<shell::PackagedConfig()>& build) {
-  Job job{&build, std::nullopt, {}};
+  ConfigJob job{&build, std::nullopt, {}};
   pthread_attr_t attributes;
   int rc = pthread_attr_init(&attributes);
   if (rc == 0) rc = pthread_attr_setstacksize(&attributes, kConfigThreadStack);
@@ -53,10 +41,7 @@ shell::PackagedConfig build_on_config_thread(const std::function<shell::Packaged
   pthread_attr_destroy(&attributes);
   if (rc != 0) fatal_start_failure(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
   pthread_join(thread, nullptr);
-  if (!job.result) {
-    fatal_start_failure(std::string("thread '") + kThreadName + "' failed: " + job.failure +
-                        "\nfailed to create the packaged configuration");
-  }
+  if (!job.result) fatal_start_failure(job.failure_message());
   return std::move(*job.result);
 }
 

@@ -11,12 +11,6 @@ namespace {
 
 constexpr wchar_t kThreadName[] = L"qm-config";
 
-struct Job {
-  const std::function<shell::PackagedConfig()>* build;
-  std::optional<shell::PackagedConfig> result;
-  std::string failure;
-};
-
 // Named where the system can (Windows 10 1607 and later); the name only helps debuggers.
 void name_this_thread() {
   using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
@@ -26,15 +20,9 @@ void name_this_thread() {
 }
 
 DWORD WINAPI run_job(LPVOID data) {
-  auto& job = *static_cast<Job*>(data);
+  auto& job = *static_cast<ConfigJob*>(data);
   name_this_thread();
-  try {
-    job.result = (*job.build)();
-  } catch (const std::exception& e) {
-    job.failure = e.what();
-  } catch (...) {
-    job.failure = "unknown error";
-  }
+  job.run();
   return 0;
 }
 
@@ -51,14 +39,12 @@ std::string system_reason(DWORD error) {
 }  // namespace
 
 shell::PackagedConfig build_on_config_thread(const std::function<shell::PackagedConfig()>& build) {
-  Job job{&build, std::nullopt, {}};
+  ConfigJob job{&build, std::nullopt, {}};
   HANDLE thread = CreateThread(nullptr, kConfigThreadStack, run_job, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (!thread) fatal_start_failure("unable to create thread with 8MiB stack: " + system_reason(GetLastError()));
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
-  if (!job.result) {
-    fatal_start_failure("thread 'qm-config' failed: " + job.failure + "\nfailed to create the packaged configuration");
-  }
+  if (!job.result) fatal_start_failure(job.failure_message());
   return std::move(*job.result);
 }
 
