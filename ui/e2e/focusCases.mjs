@@ -179,6 +179,9 @@ export function focusTests(size) {
         await field.click();
         await page.keyboard.press('End');
         await field.pressSequentially(' 2');
+        // The late keys are stamped 100 ms before the click: the field must have had the focus by
+        // then, however quickly the steps above ran.
+        await page.waitForTimeout(200);
         const clickAt = Date.now() / 1000;
         await click(target(page), clickAt);
         await page.waitForFunction((name) => document.querySelector('[data-testid="name-field"]')?.value === name, names.at(-1));
