@@ -172,11 +172,12 @@ WebKitSettings* make_settings(const WindowOptions& options) {
   webkit_settings_set_enable_webaudio(settings, FALSE);
   webkit_settings_set_enable_webgl(settings, FALSE);
   webkit_settings_set_enable_media(settings, FALSE);
-  // Pages that paint their own background are drawn straight into the view's backing store: no
-  // compositor, no GL set-up in the web process. That store takes each update by blending it over
-  // the last frame, so where a page paints nothing the old pixels stay ("LMB: 16" over the remains
-  // of "10" and "0"). A page seen through is therefore drawn by WebKit's compositor, which clears
-  // each frame before drawing it.
+  // Pages that paint their own background are drawn straight into the view's backing store, with
+  // no compositor and no GL context for it in the web process. That store takes each update by
+  // blending it over the last frame, so where a page paints nothing the old pixels stay ("LMB: 16"
+  // over the remains of "10" and "0"). A page seen through is therefore drawn by WebKit's
+  // compositor, which clears each frame before drawing it. Without GL WebKit falls back to the
+  // backing store.
   webkit_settings_set_hardware_acceleration_policy(settings, options.transparent && !options.page_paints_background
                                                                  ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                                  : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
