@@ -224,6 +224,9 @@ describe("the HUD's frames", () => {
     await driver.switchTo().window(hudHandle);
     try {
       await waitFor("the HUD page", () => driver.executeScript("return !!document.querySelector('[data-testid=hud-l]')"));
+      // Every frame compared is drawn in Inter, not in a face shown while Inter loads.
+      await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+        document.fonts.load("700 24px Inter", "LMB: 0").then(() => document.fonts.ready).then(() => done(), () => done());`);
       // The meter's own reports are held back, so that only the numbers below are shown.
       await driver.executeScript(`
         const shell = window.__QM_SHELL__, page = shell.dispatch;
