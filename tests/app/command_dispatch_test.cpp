@@ -146,7 +146,8 @@ TEST_F(CommandDispatch, APageMessageHandsTheArgumentObjectOnAsItsOwnText) {
   const std::string_view refused[] = {
       "{\n \"macros\": [\n  [\"a\", \"b\", null, \"hold\", [[\"keyDown\", 1.5, null, null]]]\n ]\n}",
       R"({"macros":[{"id":"a","name":"b","mode":"hold","actions":[],"id":"c"}]})",
-      R"({"macros":[],"x":[1}]})",
+      R"({"macros":[],"x":[1,]})",
+      R"({"macros":[],"x":tru})",
   };
   for (const auto args : refused) {
     const auto alone = shell.call_text("save_macros", std::string(args));
@@ -159,6 +160,9 @@ TEST_F(CommandDispatch, APageMessageHandsTheArgumentObjectOnAsItsOwnText) {
             kNullAnswer);
   ASSERT_EQ(engine_macros().size(), 1u);
   EXPECT_EQ(engine_macros()[0].trigger, (model::Trigger{"key", 70}));
+  // Brackets that do not match inside the arguments leave the message no JSON object at all.
+  EXPECT_EQ(shell.call_message(R"({"cmd":"save_macros","args":{"macros":[],"x":[1}]}})").text,
+            "invalid page call: no command name");
   const auto not_an_object = shell.call_message(R"({"cmd":"save_macros","args":"{\"macros\":[]}"})");
   EXPECT_FALSE(not_an_object.ok);
   EXPECT_EQ(not_an_object.text, "invalid page call: arguments are not a JSON object");
