@@ -144,10 +144,15 @@ bool may_hold_minus_zero(std::string_view text) {
   return false;
 }
 
+// Above this size the parser's buffers (its tape alone takes eight bytes per byte of text) are
+// fresh pages from the system on every read, and touching them costs more than the streaming
+// reader takes for the whole text: such text is left to the streaming reader.
+constexpr std::size_t kLargestText = 4'000'000;
+
 // simdjson's parsed view of the whole text, or nothing when it refuses the text. simdjson never
 // skips a byte-order mark, but the check says why such text is never read here.
 bool parse(dom::parser& parser, std::string_view text, dom::element& root) {
-  if (text.starts_with("\xEF\xBB\xBF")) return false;
+  if (text.size() > kLargestText || text.starts_with("\xEF\xBB\xBF")) return false;
   return parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS;
 }
 

@@ -6,7 +6,8 @@
 // It answers only where its answer is certainly the streaming reader's: well-formed text of the
 // records' shapes whose numbers are plain digits within 32 bits, no key twice, every required
 // member given. For anything else (whatever simdjson refuses, a byte-order mark, a NUL byte, a
-// number it cannot tell apart from "-0", a wrong shape) it answers nothing, and the caller reads
+// number it cannot tell apart from "-0", a wrong shape, text of more than 4 MB, where the parser's
+// fresh buffers cost more than they save) it answers nothing, and the caller reads
 // the same text with the streaming reader, which gives the result or the exact message. So every
 // rejection, and every message, still comes from one reader.
 #include <optional>

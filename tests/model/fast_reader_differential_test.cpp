@@ -96,6 +96,7 @@ TEST(FastReaderDifferential, LeavesWhatItCannotDecideToTheStreamingReader) {
       std::string("[]\0", 3),
       R"([{"id":"a","name":"b","mode":"hold","actions":[],"x":1,"x":2}])",
       R"([{"id":"a","name":"b","mode":"hold","actions":[],"extra":)" + std::string(5000, '[') + std::string(5000, ']') + "}]",
+      "[]" + std::string(4'000'000, ' '),  // large text goes to the streaming reader
   };
   for (const auto& text : left) EXPECT_FALSE(fast_read_macro_list(text).has_value()) << printable(text);
   // A "-0" inside a string costs only the fast reader's answer: the streaming reader still accepts.
