@@ -1,6 +1,5 @@
 #include "engine/dispatcher.hpp"
 
-#include <optional>
 #include <shared_mutex>
 
 #include "engine/player.hpp"
@@ -9,38 +8,28 @@ namespace qm::engine {
 
 namespace {
 
-// A start made under the map's mutex, to be announced once the mutex is released.
-struct Start {
-  std::string_view id;
-  std::shared_ptr<PlayerRun> run;  // null when no player could be had
-};
-
-// Starts a macro with the map's mutex held: the entry goes in, then a player gets the job.
-Start start_locked(const std::shared_ptr<EngineState>& state, std::map<std::string, RunFlag>& running,
-                   const std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match) {
+// Starts a macro with the map's mutex held: the entry goes in, the start is queued for the pages,
+// then a player gets the job. Queued first, so that the player's stop can only come after it. False
+// when no player could be had: the entry goes again and the pages hear at once that it stopped.
+bool start_locked(const std::shared_ptr<EngineState>& state, std::unordered_map<std::string_view, RunFlag>& running,
+                  const std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match) {
   const model::MacroDef& macro = list->macros()[match.position];
-  auto run = std::make_shared<PlayerRun>();
-  const auto entry = running.emplace(macro.id, run_flag_of(run)).first;
-  PlayerJob job{state->app, list, macro.id, macro.actions, run, match.pause_after_pass};
-  if (state->players.start(state->start_thread, std::move(job))) return {macro.id, std::move(run)};
-  running.erase(entry);
-  return {macro.id, nullptr};
-}
-
-// Tells the pages, outside the map's mutex and after the player has its job. The player waits for
-// this before it reports the macro stopped, even if the emission fails or throws.
-void announce(const EngineState& state, const Start& start) {
-  if (!start.run) {
-    // No player: the pages hear that the macro started and at once that it stopped.
-    (void)emit_macro_state(state.app, {std::string(start.id), true});
-    (void)emit_macro_state(state.app, {std::string(start.id), false});
-    return;
+  auto run = std::make_shared<PlayerRun>(list, macro.id);
+  const auto entry = running.emplace(run->id, run_flag_of(run)).first;
+  state->announcer->post({run, true}, false);
+  PlayerJob job{state->app, macro.actions, run, state->announcer, match.pause_after_pass};
+  bool playing = false;
+  try {
+    playing = state->players.start(state->start_thread, std::move(job));
+  } catch (...) {
+    // A fatal error: the map keeps its mark, and the pages must not show a macro that never plays.
+    state->announcer->post({std::move(run), false}, false);
+    throw;
   }
-  struct Announced {
-    PlayerRun& run;
-    ~Announced() { run.mark_announced(); }
-  } announced{*start.run};
-  (void)emit_macro_state(state.app, {std::string(start.id), true});
+  if (playing) return true;
+  running.erase(entry);
+  state->announcer->post({std::move(run), false}, false);
+  return false;
 }
 
 }  // namespace
@@ -63,37 +52,41 @@ DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputE
   }
 
   auto& running = state->running_macros;
+  // The announcer is woken once, when the event is done or given up, with no mutex held and every
+  // player of the event on its way.
+  bool announced = false;
+  const auto given_up = [&] {
+    if (announced) state->announcer->wake();
+    return DispatchOutcome::EndThread;
+  };
   bool started = false;
   for (const MacroSnapshot::Match& match : list->matching(kind, event.code)) {
     if (match.toggle && !press) continue;
     const model::MacroDef& macro = list->macros()[match.position];
 
-    std::optional<Start> start;
     {
-      if (running.failure.is_set()) return DispatchOutcome::EndThread;
+      if (running.failure.is_set()) return given_up();
       MarkingMutexGuard guard(running.lock, running.failure);
-      if (running.failure.is_set()) return DispatchOutcome::EndThread;
+      if (running.failure.is_set()) return given_up();
       // A press made before the latest stop may still stop a macro, but it starts none: the user
       // asked for everything to stop after it.
       const bool may_start = event.stops_seen == running.stops.load();
       const auto found = running.map.find(macro.id);
       if (match.toggle || !press) {
         if (found != running.map.end()) {
-          const RunFlag flag = found->second;
+          found->second->store(false);
           running.map.erase(found);
-          flag->store(false);
         } else if (match.toggle && may_start) {
-          start = start_locked(state, running.map, list, match);
+          announced = true;
+          started = start_locked(state, running.map, list, match) || started;
         }
       } else if (found == running.map.end() && may_start) {
-        start = start_locked(state, running.map, list, match);
+        announced = true;
+        started = start_locked(state, running.map, list, match) || started;
       }
     }
-    if (start) {
-      announce(*state, *start);
-      started = started || start->run != nullptr;
-    }
   }
+  if (announced) state->announcer->wake();
   if (started) state->players.keep_one_ready(state->start_thread);
   return DispatchOutcome::Continue;
 }

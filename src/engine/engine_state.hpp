@@ -3,17 +3,19 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <string>
+#include <string_view>
+#include <unordered_map>
 
+#include "engine/announcer.hpp"
 #include "engine/engine_threads.hpp"
 #include "engine/failure_mark.hpp"
 #include "engine/input_event.hpp"
 #include "engine/macro_snapshot.hpp"
 #include "engine/player_pool.hpp"
+#include "engine/player_run.hpp"
 #include "model/macro_model.hpp"
 #include "shell/shell.hpp"
 
@@ -31,7 +33,7 @@ using ClickCounter = std::shared_ptr<std::atomic<std::uint32_t>>;
 
 struct EngineState {
   EngineState(shell::AppHandle app_handle, std::unique_ptr<InputSender> sender)
-      : app(app_handle), events_tx(std::move(sender)) {}
+      : app(app_handle), events_tx(std::move(sender)), announcer(std::make_shared<Announcer>(app_handle)) {}
   EngineState(const EngineState&) = delete;
   EngineState& operator=(const EngineState&) = delete;
 
@@ -45,11 +47,12 @@ struct EngineState {
     std::shared_ptr<const MacroSnapshot> snapshot = std::make_shared<const MacroSnapshot>(model::MacroList{});
   } macro_list;
 
-  // Macro id to the run flag of its player.
+  // Macro id to the run flag of its player. A key is the id inside the list that its flag's run
+  // holds (PlayerRun), so an entry costs no copy of the id and the key lives as long as the entry.
   struct {
     std::mutex lock;
     FailureMark failure;
-    std::map<std::string, RunFlag> map;
+    std::unordered_map<std::string_view, RunFlag> map;
     // How many stops have cleared the map. Written under `lock`; the hooks stamp it on every event
     // they send, so that a press sent before a stop starts nothing after it.
     std::atomic<std::uint64_t> stops{0};
@@ -67,6 +70,9 @@ struct EngineState {
   std::atomic<bool> snap_tap{false};
   std::atomic<bool> hud_shown{false};
   std::atomic<bool> right_held{false};
+
+  // Writes and emits "macro-state" for the dispatcher and the players.
+  const std::shared_ptr<Announcer> announcer;
 
   // Players between two macros.
   PlayerPool players;

@@ -52,12 +52,17 @@ class DispatcherTest : public EngineTest {
     std::vector<std::string> ids;
     for (const auto& [id, flag] : state->running_macros.map) {
       EXPECT_TRUE(flag->load()) << id;
-      ids.push_back(id);
+      ids.emplace_back(id);
     }
+    std::sort(ids.begin(), ids.end());
     return ids;
   }
   engine::RunFlag flag_of(const std::string& id) { return state->running_macros.map.at(id); }
-  std::vector<std::string> announced() { return machine.shell.payloads("macro-state"); }
+  // What the pages have heard of, once the announcer has emitted every note queued so far.
+  std::vector<std::string> announced() {
+    state->announcer->flush();
+    return machine.shell.payloads("macro-state");
+  }
   using Ids = std::vector<std::string>;
 };
 
@@ -224,18 +229,23 @@ TEST_F(DispatcherTest, AMarkedLockEndsTheDispatcherWithoutStartingAnything) {
   EXPECT_TRUE(other->running_macros.map.empty());
 }
 
-TEST_F(DispatcherTest, AFatalErrorWhileAnnouncingEndsTheDispatcherButLeavesTheMapUsable) {
-  // The announcement goes out after the map's mutex is released: a failure there takes down the
-  // dispatcher's thread, but End and the other stops still work.
-  set_list({macro("m", key(65), "hold")});
+TEST_F(DispatcherTest, AFatalErrorWhileAnnouncingEndsOnlyTheAnnouncersThread) {
+  // The announcements are written and emitted by the announcer's thread: a failure there takes that
+  // thread down, but the dispatcher, the map and End go on, and what is announced later goes out
+  // from the thread that wakes the announcer, in order.
+  set_list({macro("m", key(65), "hold"), macro("n", key(66), "hold")});
   machine.shell.throw_on_emit(true);
-  EXPECT_THROW(dispatch_event(state, press(65)), std::runtime_error);
+  feed({press(65)});
+  state->announcer->flush();  // the thread meets the error
   machine.shell.throw_on_emit(false);
   EXPECT_FALSE(state->running_macros.failure.is_set());
   const auto flag = flag_of("m");
   engine::stop_all_running(*state);
   EXPECT_FALSE(flag->load());
   EXPECT_TRUE(running_ids().empty());
+  feed({press(66), release(66)});
+  EXPECT_EQ(running_ids(), Ids{});
+  EXPECT_EQ(announced(), Ids{macro_state("n", true)});
 }
 
 TEST_F(DispatcherTest, AFatalErrorDuringAStartMarksTheMapSoStopAllChangesNothing) {
@@ -251,7 +261,8 @@ TEST_F(DispatcherTest, AFatalErrorDuringAStartMarksTheMapSoStopAllChangesNothing
   // The dispatcher thread ends there; the rest goes on.
   state->start_thread = start_nothing;
   EXPECT_EQ(dispatch_event(state, release(65)), DispatchOutcome::EndThread);
-  EXPECT_TRUE(announced().empty());
+  // The pages never show as running a macro that has no player.
+  EXPECT_EQ(announced(), (Ids{macro_state("m", true), macro_state("m", false)}));
 }
 
 TEST_F(DispatcherTest, AStartHoldsTheMapMutexUntilThePlayerExists) {
@@ -425,8 +436,8 @@ TEST_F(DispatcherWithPlayersTest, AStoppedPlayerReleasesAndReportsWhileTheNextRu
 }
 
 TEST_F(DispatcherWithPlayersTest, APlayerStoppedAtOnceReportsTheStopOnlyAfterTheStart) {
-  // The start is announced after the player has its job; stop the macro during that announcement
-  // and give the player every chance to report its stop first.
+  // Stop the macro while its start is being announced and give the player every chance to report
+  // its stop first.
   auto stopped = std::make_shared<std::atomic<bool>>(false);
   machine.shell.set_emit_observer([stopped, state = state, &shell = machine.shell](std::string_view, std::string_view payload) {
     if (payload != macro_state("m", true) || stopped->exchange(true)) return;
