@@ -3,7 +3,7 @@
 //   dispatcher's wake-up), trigger press to the player's first send beside what the system's
 //   thread wake-ups and thread starts cost in the same run, the dispatcher's cost per event at
 //   10 to 10,000 macros, a list replacement beside the key events, and precise_wait's error.
-// Run: build/release/bench/engine/qm_engine_bench [--quick]
+// Run: build/release/bench/engine/qm_engine_bench [--quick] [section]
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -383,14 +383,26 @@ void bench_list_replacement(bool quick) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  // [--quick] [section]: one section alone, by the start of its name (hook, trigger, wakes, dispatcher, list, wait).
+  bool quick = false;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      quick = true;
+    } else {
+      only = argv[i];
+    }
+  }
+  const auto run = [&](const char* name, void (*section)(bool)) {
+    if (only.empty() || std::string(name).rfind(only, 0) == 0) section(quick);
+  };
   std::printf("hardware threads: %u\n", std::thread::hardware_concurrency());
-  bench_hook_costs(quick);
-  bench_first_press_without_waiter(quick);
-  bench_trigger_to_first_send(quick);
-  bench_wake_references(quick);
-  bench_dispatcher(quick);
-  bench_list_replacement(quick);
-  bench_precise_wait(quick);
+  run("hook", bench_hook_costs);
+  run("hook", bench_first_press_without_waiter);
+  run("trigger", bench_trigger_to_first_send);
+  run("wakes", bench_wake_references);
+  run("dispatcher", bench_dispatcher);
+  run("list", bench_list_replacement);
+  run("wait", bench_precise_wait);
   return 0;
 }

@@ -24,7 +24,12 @@ struct Announcer::Core {
   std::condition_variable emitted_changed;
   // Set once the thread has ended: whoever wakes it then emits what is queued.
   std::atomic<bool> thread_gone{true};
-  WakeWord posted;  // changes with every wake
+  // Whether the queue has notes, for the thread to watch without the mutex; written under it.
+  std::atomic<bool> has_notes{false};
+  // The thread sleeps on `posted` only after setting `asleep`: only then does a wake cost its waker
+  // a system call.
+  std::atomic<bool> asleep{false};
+  WakeWord posted;
 
   // After a batch, stays awake this long before sleeping: starts come in bursts (several macros on
   // one trigger, a hold's press and release), and waking a sleeper costs its waker a system call.
@@ -36,6 +41,7 @@ struct Announcer::Core {
     {
       std::lock_guard lock(mutex);
       batch.swap(queue);
+      has_notes.store(false, std::memory_order_relaxed);
     }
     std::size_t next = 0;
     struct Account {
@@ -51,6 +57,7 @@ struct Announcer::Core {
             core.emitted -= batch.size() - next;
             core.queue.insert(core.queue.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(next)),
                               std::make_move_iterator(batch.end()));
+            core.has_notes.store(true, std::memory_order_relaxed);
           }
         }
         batch.clear();
@@ -66,21 +73,29 @@ struct Announcer::Core {
   void run() {
     std::vector<MacroStateNote> batch;
     for (;;) {
+      if (has_notes.load(std::memory_order_relaxed)) {
+        emit_queued(batch);
+        continue;
+      }
+      // Real time, whatever clock the machine is given: this bounds a spin, it times nothing.
+      const auto until = std::chrono::steady_clock::now() + kStayAwake;
+      while (!has_notes.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until) {
+      }
+      if (has_notes.load(std::memory_order_relaxed)) continue;
+      // To sleep: say so first, then look once more, so that a poster either is seen here or sees
+      // that it must wake the thread.
       const std::uint32_t seen = posted.load(std::memory_order_acquire);
+      asleep.store(true);
       {
-        std::unique_lock lock(mutex);
-        if (queue.empty()) {
-          if (closing) return;
-          lock.unlock();
-          posted.wait(seen);
+        std::lock_guard lock(mutex);
+        if (queue.empty() && closing) return;
+        if (!queue.empty()) {
+          asleep.store(false);
           continue;
         }
       }
-      emit_queued(batch);
-      // Real time, whatever clock the machine is given: this bounds a spin, it times nothing.
-      const auto until = std::chrono::steady_clock::now() + kStayAwake;
-      while (posted.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < until) {
-      }
+      posted.wait(seen);
+      asleep.store(false);
     }
   }
 
@@ -121,6 +136,7 @@ void Announcer::post(MacroStateNote note, bool wake_thread) {
     std::lock_guard lock(core_->mutex);
     core_->queue.push_back(std::move(note));
     ++core_->queued;
+    core_->has_notes.store(true, std::memory_order_relaxed);
   }
   if (wake_thread) wake();
 }
@@ -131,6 +147,9 @@ void Announcer::wake() {
     core_->emit_queued(batch);
     return;
   }
+  // Awake, or already being woken by someone else: it sees the queue by itself. Only the first
+  // waker of a sleeping thread pays for the system call, however long the thread takes to run.
+  if (!core_->asleep.load() || !core_->asleep.exchange(false)) return;
   core_->posted.fetch_add(1, std::memory_order_release);
   core_->posted.wake_one();
 }

@@ -70,7 +70,7 @@ struct PlayerPool::Core {
   bool hand(PlayerJob& job) {
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
       std::uint32_t expected = kParked;
-      if (!it->state.compare_exchange(expected, kHanding)) continue;
+      if (it->state.load(std::memory_order_relaxed) != kParked || !it->state.compare_exchange(expected, kHanding)) continue;
       it->job = std::move(job);
       it->state.store(kJob, std::memory_order_release);
       // The place belongs to the pool, so it outlives this wake whatever the player does meanwhile.
