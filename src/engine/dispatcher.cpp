@@ -93,7 +93,10 @@ DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputE
 
 void run_dispatcher(InputReceiver events_rx, std::shared_ptr<EngineState> state) {
   while (const auto event = events_rx.receive()) {
-    if (dispatch_event(state, *event) == DispatchOutcome::EndThread) return;
+    const DispatchOutcome outcome = dispatch_event(state, *event);
+    // A player roused for this press and left without a job goes back to sleep now.
+    state->players.settle();
+    if (outcome == DispatchOutcome::EndThread) return;
   }
 }
 

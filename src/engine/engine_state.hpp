@@ -82,9 +82,11 @@ struct EngineState {
   ThreadStarter start_thread = &start_detached_thread;
 };
 
-// Sends an input event to the dispatcher, stamped with the stops made so far.
+// Sends an input event to the dispatcher, stamped with the stops made so far. A press may start a
+// macro: a parked player is woken beside the dispatcher, not after it.
 inline void send_input_event(const EngineState& state, InputEvent::Kind kind, std::uint32_t code) {
   (void)state.events_tx->send({kind, code, state.running_macros.stops.load()});
+  if ((kind == InputEvent::KeyDown || kind == InputEvent::MouseDown) && !state.main_focused.load()) state.players.rouse();
 }
 
 // The process-wide, once-initialised holder of the shared state.

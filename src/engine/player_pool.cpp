@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <optional>
 
 #include "engine/player.hpp"
@@ -16,6 +17,7 @@ struct PlayerPool::Core {
   enum State : std::uint32_t {
     kFree,      // nobody parked here
     kParked,    // a player sleeps on the word
+    kRoused,    // a player was woken ahead of a job that may come, and watches the word awake
     kHanding,   // a starter writes the job
     kJob,       // the job is there for the player
     kClosing,   // the pool is gone: the player ends
@@ -25,7 +27,11 @@ struct PlayerPool::Core {
     std::optional<PlayerJob> job;
   };
 
+  // A roused player watches this long for its job, unless the dispatcher lets it go sooner.
+  static constexpr std::chrono::microseconds kRousedWatch{200};
+
   std::array<Place, kMaxParked> places;
+  std::atomic<std::size_t> roused{0};
   std::atomic<std::size_t> spares_starting{0};
   std::atomic<bool> closing{false};
 
@@ -62,12 +68,58 @@ struct PlayerPool::Core {
         place->state.store(kFree, std::memory_order_release);
         return false;
       }
+      if (state == kRoused) {
+        watch_roused(*place);
+        continue;
+      }
       place->state.wait(state);
     }
   }
 
-  // Takes a parked player for `job`; false when none is parked.
+  // Awake ahead of a job: watches the word, without sleeping, until the job comes, the dispatcher
+  // lets the player go, or the watch is over.
+  void watch_roused(Place& place) {
+    // Real time, whatever clock the machine is given: this bounds a spin, it times nothing.
+    const auto until = std::chrono::steady_clock::now() + kRousedWatch;
+    while (place.state.load(std::memory_order_acquire) == kRoused && std::chrono::steady_clock::now() < until) {
+    }
+    std::uint32_t expected = kRoused;
+    if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
+  }
+
+  // Wakes one parked player ahead of a job that may come.
+  void rouse() {
+    for (auto it = places.rbegin(); it != places.rend(); ++it) {
+      std::uint32_t expected = kParked;
+      if (it->state.load(std::memory_order_relaxed) != kParked || !it->state.compare_exchange(expected, kRoused)) continue;
+      roused.fetch_add(1);
+      it->state.wake_one();
+      return;
+    }
+  }
+
+  // Lets every roused player go back to sleep.
+  void settle() {
+    if (roused.load() == 0) return;
+    for (Place& place : places) {
+      std::uint32_t expected = kRoused;
+      if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
+    }
+  }
+
+  // Takes a parked player for `job`, one already awake first; false when none is parked.
   bool hand(PlayerJob& job) {
+    if (roused.load() != 0) {
+      for (Place& place : places) {
+        std::uint32_t expected = kRoused;
+        if (place.state.load(std::memory_order_relaxed) != kRoused || !place.state.compare_exchange(expected, kHanding)) continue;
+        roused.fetch_sub(1);
+        place.job = std::move(job);
+        place.state.store(kJob, std::memory_order_release);
+        place.state.wake_one();
+        return true;
+      }
+    }
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
       std::uint32_t expected = kParked;
       if (it->state.load(std::memory_order_relaxed) != kParked || !it->state.compare_exchange(expected, kHanding)) continue;
@@ -83,14 +135,19 @@ struct PlayerPool::Core {
   void close() {
     closing.store(true);
     for (Place& place : places) {
-      std::uint32_t expected = kParked;
-      if (place.state.compare_exchange(expected, kClosing)) place.state.wake_one();
+      for (const std::uint32_t from : {kParked, kRoused}) {
+        std::uint32_t expected = from;
+        if (place.state.compare_exchange(expected, kClosing)) place.state.wake_one();
+      }
     }
   }
 
   std::size_t parked() const {
     std::size_t count = 0;
-    for (const Place& place : places) count += place.state.load() == kParked;
+    for (const Place& place : places) {
+      const std::uint32_t state = place.state.load();
+      count += state == kParked || state == kRoused;
+    }
     return count;
   }
 };
@@ -141,5 +198,9 @@ void PlayerPool::keep_one_ready(ThreadStarter start_thread) {
 }
 
 std::size_t PlayerPool::parked() const { return core_->parked(); }
+
+void PlayerPool::rouse() const { core_->rouse(); }
+
+void PlayerPool::settle() const { core_->settle(); }
 
 }  // namespace qm::engine

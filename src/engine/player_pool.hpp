@@ -46,6 +46,13 @@ class PlayerPool {
   // How many players wait parked now.
   std::size_t parked() const;
 
+  // Wakes one parked player ahead of a start that may come, so that waking it does not follow
+  // the dispatcher's own wake-up: the hooks call it for a press they send. The player watches for
+  // its job awake, for a short bounded time.
+  void rouse() const;
+  // Lets roused players that got no job sleep again: the dispatcher calls it after each event.
+  void settle() const;
+
   struct Core;  // shared with the pool's threads
 
  private:

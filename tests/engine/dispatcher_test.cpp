@@ -475,6 +475,20 @@ TEST_F(DispatcherWithPlayersTest, AStoppedPlayerWaitsParkedAndTakesTheNextStart)
   ASSERT_TRUE(machine.desktop.wait_sent(sent_before + 2));
   EXPECT_EQ(threads_made, made) << "the start made a thread although players were parked";
   EXPECT_EQ(state->players.parked(), 1u);
+
+  // A press rouses the parked player ahead of its start; one roused for nothing sleeps again.
+  press_key(65);
+  ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m", false), 2));
+  while (state->players.parked() < 2 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5)) std::this_thread::yield();
+  ASSERT_EQ(state->players.parked(), 2u);
+  state->players.rouse();
+  state->players.settle();
+  state->players.rouse();
+  const auto sent_roused = machine.desktop.sent().size();
+  press_key(65);
+  ASSERT_TRUE(machine.desktop.wait_sent(sent_roused + 2));
+  EXPECT_EQ(threads_made, made) << "the start made a thread although a player was roused for it";
+  EXPECT_EQ(state->players.parked(), 1u);
 }
 
 TEST_F(DispatcherWithPlayersTest, PlayersBeyondThePoolsSizeEndInsteadOfParking) {
