@@ -24,6 +24,7 @@
 #include "engine/precise_wait.hpp"
 #include "engine/wake_word.hpp"
 #include "platform/linux/clock.hpp"
+#include "platform/sim/sim_clock.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_single_instance.hpp"
 #include "shell/headless/headless_shell.hpp"
@@ -350,6 +351,45 @@ void bench_dispatcher(bool quick) {
     const std::string n = std::to_string(count);
     print(("dispatcher, " + n + " macros, event matching none").c_str(), stats_of(no_match), "ns");
     print(("dispatcher, " + n + " macros, hold start/stop (per event)").c_str(), stats_of(press_release), "ns");
+  }
+
+  // The road the program takes: real players that park between starts, on a simulated clock so that
+  // a stopped player is back at once. Before each press a player is parked and roused, as the hook
+  // rouses one for the press it sends; the press hands it the job, the release stops it. Timed per
+  // pair, so two clock reads are in each sample (the line after shows them alone).
+  {
+    platform::sim::SimClock sim_clock;
+    platform::Platform sim_platform{&machine.desktop, &sim_clock, &machine.single_instance, nullptr};
+    auto parked_ends = engine::make_input_channel();
+    auto parked_state =
+        std::make_shared<engine::EngineState>(shell::AppHandle(&shell, sim_platform), std::move(parked_ends.tx));
+    const int pairs = quick ? 2000 : 20000;
+    for (const int count : {10, 10000}) {
+      engine::set_macro_list(*parked_state, list_of(count));
+      std::vector<double> paced;
+      for (int i = 0; i < pairs; ++i) {
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        while (parked_state->players.parked() == 0 && Clock::now() < deadline) std::this_thread::yield();
+        parked_state->players.rouse();
+        const auto t0 = Clock::now();
+        (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyDown, 0x41});
+        (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyUp, 0x41});
+        const auto t1 = Clock::now();
+        parked_state->players.settle();
+        paced.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
+        if (count == 10) (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyDown, 0x41});  // a toggle there
+      }
+      const std::string n = std::to_string(count);
+      print(("dispatcher, " + n + " macros, start/stop with a roused parked player (per event)").c_str(), stats_of(paced), "ns");
+    }
+    engine::stop_all_running(*parked_state);
+    std::vector<double> clock_reads;
+    for (int i = 0; i < pairs; ++i) {
+      const auto t0 = Clock::now();
+      const auto t1 = Clock::now();
+      clock_reads.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
+    }
+    print("reference: two clock reads (halved, as above)", stats_of(clock_reads), "ns");
   }
 
   // The floor of every event: a read lock and one shared reference taken and dropped.

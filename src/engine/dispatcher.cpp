@@ -8,19 +8,25 @@ namespace qm::engine {
 
 namespace {
 
-// Starts a macro with the map's mutex held: the entry goes in, the start is queued for the pages,
-// then a player gets the job. Queued first, so that the player's stop can only come after it. False
-// when no player could be had: the entry goes again and the pages hear at once that it stopped.
-bool start_locked(const std::shared_ptr<EngineState>& state, std::unordered_map<std::string_view, RunFlag>& running,
+// Starts a macro with the map's mutex held, into its fresh entry: the start is queued for the
+// pages, then a player gets the job. Queued first, so that the player's stop can only come after it.
+// False when no player could be had: the entry goes again and the pages hear at once that it stopped.
+bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running, RunningMap::iterator entry,
                   const std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match) {
   const model::MacroDef& macro = list->macros()[match.position];
-  auto run = std::make_shared<PlayerRun>(list, macro.id);
-  const auto entry = running.emplace(run->id, run_flag_of(run)).first;
+  std::shared_ptr<PlayerRun> run;
+  try {
+    run = std::make_shared<PlayerRun>(list, macro.id);
+  } catch (...) {
+    running.erase(entry);
+    throw;
+  }
+  entry->second = run_flag_of(run);
   state->announcer->post({run, true}, false);
-  PlayerJob job{state->app, macro.actions, run, state->announcer, match.pause_after_pass};
   bool playing = false;
   try {
-    playing = state->players.start(state->start_thread, std::move(job));
+    playing = state->players.start(state->start_thread,
+                                   PlayerJob{state->app, macro.actions, run, state->announcer, match.pause_after_pass});
   } catch (...) {
     // A fatal error: the map keeps its mark, and the pages must not show a macro that never plays.
     state->announcer->post({std::move(run), false}, false);
@@ -71,18 +77,21 @@ DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputE
       // A press made before the latest stop may still stop a macro, but it starts none: the user
       // asked for everything to stop after it.
       const bool may_start = event.stops_seen == running.stops.load();
-      const auto found = running.map.find(macro.id);
-      if (match.toggle || !press) {
-        if (found != running.map.end()) {
-          found->second->store(false);
-          running.map.erase(found);
-        } else if (match.toggle && may_start) {
+      const auto stop = [&](RunningMap::iterator entry) {
+        entry->second->store(false);
+        running.map.erase(entry);
+      };
+      if (press && may_start) {
+        // One look-up: the entry found (a toggle stops, a hold goes on), or made for the start.
+        const auto [entry, fresh] = running.map.try_emplace(macro.id);
+        if (fresh) {
           announced = true;
-          started = start_locked(state, running.map, list, match) || started;
+          started = start_locked(state, running.map, entry, list, match) || started;
+        } else if (match.toggle) {
+          stop(entry);
         }
-      } else if (found == running.map.end() && may_start) {
-        announced = true;
-        started = start_locked(state, running.map, list, match) || started;
+      } else if (match.toggle || !press) {
+        if (const auto found = running.map.find(macro.id); found != running.map.end()) stop(found);
       }
     }
   }

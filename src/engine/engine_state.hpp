@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
@@ -29,6 +30,11 @@ using RunFlag = std::shared_ptr<std::atomic<bool>>;
 inline RunFlag make_run_flag() { return std::make_shared<std::atomic<bool>>(true); }
 inline RunFlag run_flag_of(const std::shared_ptr<PlayerRun>& run) { return RunFlag(run, &run->run); }
 
+// Macro id to the run flag of its player. A key is the id inside the list that its flag's run holds
+// (PlayerRun), so an entry costs no copy of the id and the key lives as long as the entry; entries
+// come from a pool of their own, so a start and a stop cost no trip to the allocator.
+using RunningMap = std::pmr::unordered_map<std::string_view, RunFlag>;
+
 using ClickCounter = std::shared_ptr<std::atomic<std::uint32_t>>;
 
 struct EngineState {
@@ -47,12 +53,12 @@ struct EngineState {
     std::shared_ptr<const MacroSnapshot> snapshot = std::make_shared<const MacroSnapshot>(model::MacroList{});
   } macro_list;
 
-  // Macro id to the run flag of its player. A key is the id inside the list that its flag's run
-  // holds (PlayerRun), so an entry costs no copy of the id and the key lives as long as the entry.
+  // Macro id to the run flag of its player.
   struct {
     std::mutex lock;
     FailureMark failure;
-    std::unordered_map<std::string_view, RunFlag> map;
+    std::pmr::unsynchronized_pool_resource entries;  // only used under `lock`, by the map
+    RunningMap map{&entries};
     // How many stops have cleared the map. Written under `lock`; the hooks stamp it on every event
     // they send, so that a press sent before a stop starts nothing after it.
     std::atomic<std::uint64_t> stops{0};

@@ -72,6 +72,8 @@ struct PlayerPool::Core {
         watch_roused(*place);
         continue;
       }
+      // A starter is writing the job: that takes nanoseconds, and it does not wake an awake player.
+      if (state == kHanding) continue;
       place->state.wait(state);
     }
   }
@@ -115,8 +117,9 @@ struct PlayerPool::Core {
         if (place.state.load(std::memory_order_relaxed) != kRoused || !place.state.compare_exchange(expected, kHanding)) continue;
         roused.fetch_sub(1);
         place.job = std::move(job);
+        // No wake: a roused player is awake, or already woken, and never sleeps on a place it
+        // sees roused or being handed.
         place.state.store(kJob, std::memory_order_release);
-        place.state.wake_one();
         return true;
       }
     }
