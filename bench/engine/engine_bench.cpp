@@ -22,12 +22,12 @@
 #include "engine/keyboard_hook.hpp"
 #include "engine/player.hpp"
 #include "engine/precise_wait.hpp"
-#include "engine/wake_word.hpp"
 #include "platform/linux/clock.hpp"
 #include "platform/sim/sim_clock.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_single_instance.hpp"
 #include "shell/headless/headless_shell.hpp"
+#include "wake_references.hpp"
 
 namespace {
 
@@ -169,104 +169,11 @@ void bench_trigger_to_first_send(bool quick) {
   print("trigger press in the hook -> player's first send", stats_of(latency), "us");
 }
 
-// What the system charges for the hand-overs on that road, measured the same way in the same run:
-// a thread that sleeps and is woken; two such threads in a chain (the hook wakes the dispatcher,
-// which wakes the player); the same two woken side by side by one thread, the second handing to the
-// first once both are up (the hook wakes the dispatcher and rouses a parked player); and a thread made
-// and started per press. Each with the engine's wake word, and with a condition variable as before.
-struct CvWaiter {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool go = false;
-  void wait() {
-    std::unique_lock lock(mutex);
-    cv.wait(lock, [&] { return go; });
-    go = false;
-  }
-  void wake() {
-    {
-      std::lock_guard lock(mutex);
-      go = true;
-    }
-    cv.notify_one();
-  }
-};
-
-struct WordWaiter {
-  engine::WakeWord word{0};
-  void wait() {
-    while (word.load(std::memory_order_acquire) == 0) word.wait(0);
-    word.store(0);
-  }
-  void wake() {
-    word.store(1, std::memory_order_release);
-    word.wake_one();
-  }
-};
-
-template <typename Waiter>
-void bench_wakes_with(const char* primitive, bool quick) {
-  const int samples = quick ? 300 : 3000;
-  enum Road { kOne, kChain, kSideBySide };
-  for (const Road road : {kOne, kChain, kSideBySide}) {
-    Waiter first, second;
-    std::atomic<std::int64_t> woke{0};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> handed{false};   // side by side: the first's hand-over to the second
-    std::atomic<bool> second_up{false};
-    std::thread a([&] {
-      for (;;) {
-        first.wait();
-        if (stop) return;
-        if (road == kChain) {
-          second.wake();
-        } else if (road == kSideBySide) {
-          handed = true;
-        } else {
-          woke = Clock::now().time_since_epoch().count();
-        }
-      }
-    });
-    std::thread b;
-    if (road != kOne) {
-      b = std::thread([&] {
-        for (;;) {
-          second.wait();
-          if (stop) return;
-          if (road == kSideBySide) {
-            second_up = true;
-            while (!handed.load() && !stop.load()) {
-            }
-            handed = false;
-          }
-          woke = Clock::now().time_since_epoch().count();
-        }
-      });
-    }
-    std::vector<double> latency;
-    for (int i = 0; i < samples; ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));  // the waiters are asleep again
-      woke = 0;
-      const auto t0 = Clock::now();
-      first.wake();
-      if (road == kSideBySide) second.wake();
-      while (woke.load() == 0) std::this_thread::yield();
-      latency.push_back(std::chrono::duration<double, std::micro>(Clock::time_point(Clock::duration(woke.load())) - t0).count());
-    }
-    stop = true;
-    first.wake();
-    if (road != kOne) second.wake();
-    a.join();
-    if (b.joinable()) b.join();
-    const char* what = road == kOne ? "one wake of a sleeping thread" : road == kChain ? "two wakes in a chain" : "two wakes side by side, then a hand-over";
-    print((std::string("reference (") + primitive + "): " + what).c_str(), stats_of(latency), "us");
-  }
-}
-
+// What the system charges for the hand-overs on the road from the hook to the player, and a thread
+// made and started per press.
 void bench_wake_references(bool quick) {
-  bench_wakes_with<WordWaiter>("wake word", quick);
-  bench_wakes_with<CvWaiter>("condition variable", quick);
   const int samples = quick ? 300 : 3000;
+  bench::print_wake_references(samples);
   std::vector<double> start;
   for (int i = 0; i < samples; ++i) {
     std::atomic<std::int64_t> ran{0};
