@@ -381,7 +381,9 @@ class DispatcherWithPlayersTest : public EngineTest {
   DispatcherWithPlayersTest() : EngineTest(true) {}
   ~DispatcherWithPlayersTest() override {
     engine::stop_all_running(*state);
-    // Every announced start is matched by its player's end before the machine goes.
+    // Every start is announced, and every announced start is matched by its player's end, before
+    // the machine goes.
+    state->announcer->flush();
     machine.shell.wait_for([](const std::vector<shell::headless::RecordedEvent>& all) {
       long balance = 0;
       for (const auto& e : all) balance += e.payload.find("true") != std::string::npos ? 1 : -1;
