@@ -15,25 +15,34 @@ namespace qm::engine {
 struct Announcer::Core {
   explicit Core(shell::AppHandle app_handle) : app(app_handle) {}
 
+  // The fields come in groups, each on cache lines of its own: the thread spins on some while the
+  // posters write others, and a poster must not lose its line to the thread's reads at every note.
+  static constexpr std::size_t kLine = 64;
+
   const shell::AppHandle app;
-  std::mutex mutex;
+  std::condition_variable emitted_changed;
+  // Set once the thread has ended: whoever wakes it then emits what is queued.
+  std::atomic<bool> thread_gone{true};
+
+  // The posters' side.
+  alignas(kLine) std::mutex mutex;
   std::vector<MacroStateNote> queue;  // under `mutex`
   bool closing = false;               // under `mutex`
   std::uint64_t queued = 0;           // under `mutex`: notes queued so far
   std::uint64_t emitted = 0;          // under `mutex`: notes emitted so far, or lost to an error
-  std::condition_variable emitted_changed;
-  // Set once the thread has ended: whoever wakes it then emits what is queued.
-  std::atomic<bool> thread_gone{true};
+
   // Whether the queue has notes, for the thread to watch without the mutex; written under it.
-  std::atomic<bool> has_notes{false};
+  alignas(kLine) std::atomic<bool> has_notes{false};
   // The thread sleeps on `posted` only after setting `asleep`: only then does a wake cost its waker
   // a system call.
-  std::atomic<bool> asleep{false};
-  WakeWord posted;
+  alignas(kLine) std::atomic<bool> asleep{false};
+  alignas(kLine) WakeWord posted;
 
   // After a batch, stays awake this long before sleeping: starts come in bursts (several macros on
   // one trigger, a hold's press and release), and waking a sleeper costs its waker a system call.
   static constexpr std::chrono::microseconds kStayAwake{50};
+  // How long notes may gather before the thread takes them: the pages hear of a start this much later.
+  static constexpr std::chrono::microseconds kGather{20};
 
   // Emits the queue's notes in order; an error (a shell that throws) goes to the caller, and the
   // notes after the failed one stay first in the queue.
@@ -66,7 +75,7 @@ struct Announcer::Core {
     } account{*this, batch, next};
     while (next < batch.size()) {
       const MacroStateNote& note = batch[next++];
-      (void)emit_macro_state(app, {std::string(note.run->id), note.running});
+      (void)emit_macro_state(app, {std::string(note.id()), note.running()});
     }
   }
 
@@ -74,6 +83,11 @@ struct Announcer::Core {
     std::vector<MacroStateNote> batch;
     for (;;) {
       if (has_notes.load(std::memory_order_relaxed)) {
+        // Lets a burst gather first: taking every note as it comes would fight the poster for the
+        // queue's mutex and cache lines note by note.
+        const auto gathered = std::chrono::steady_clock::now() + kGather;
+        while (std::chrono::steady_clock::now() < gathered) {
+        }
         emit_queued(batch);
         continue;
       }
@@ -136,7 +150,9 @@ void Announcer::post(MacroStateNote note, bool wake_thread) {
     std::lock_guard lock(core_->mutex);
     core_->queue.push_back(std::move(note));
     ++core_->queued;
-    core_->has_notes.store(true, std::memory_order_relaxed);
+    // Written only when it changes: the thread reads it while it waits, and a write would take the
+    // line from it each time.
+    if (!core_->has_notes.load(std::memory_order_relaxed)) core_->has_notes.store(true, std::memory_order_relaxed);
   }
   if (wake_thread) wake();
 }

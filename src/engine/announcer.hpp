@@ -3,17 +3,40 @@
 // dispatcher a small typed note in a queue, not the payload's writing and the shell's emit, and a
 // stopping player does not wait for the pages either. One queue, emitted in order, keeps each start's
 // running true before its running false, and the trues of one event in list order.
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 
-#include "engine/player_run.hpp"
 #include "shell/shell.hpp"
 
 namespace qm::engine {
 
-struct MacroStateNote {
-  std::shared_ptr<const PlayerRun> run;  // keeps the id alive until it is written
-  bool running = false;
+// One "macro-state" to write, with a copy of the id of its own: a note never holds the run or the
+// macro list, so the announcer's thread never shares their reference counts with the dispatcher.
+class MacroStateNote {
+ public:
+  MacroStateNote(std::string_view id, bool running) : running_(running) {
+    if (id.size() <= short_.size()) {
+      std::copy(id.begin(), id.end(), short_.begin());
+      short_size_ = static_cast<std::uint8_t>(id.size());
+    } else {
+      long_.assign(id);
+      short_size_ = kLong;
+    }
+  }
+  std::string_view id() const { return short_size_ == kLong ? std::string_view(long_) : std::string_view(short_.data(), short_size_); }
+  bool running() const { return running_; }
+
+ private:
+  static constexpr std::uint8_t kLong = 0xFF;
+  std::array<char, 30> short_;  // ids of the usual lengths (the page makes ids of at most nine), no allocation
+  std::uint8_t short_size_ = 0;
+  bool running_ = false;
+  std::string long_;
 };
 
 class Announcer {

@@ -22,19 +22,19 @@ bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running
     throw;
   }
   entry->second = run_flag_of(run);
-  state->announcer->post({run, true}, false);
+  state->announcer->post({run->id, true}, false);
   bool playing = false;
   try {
     playing = state->players.start(state->start_thread,
                                    PlayerJob{state->app, macro.actions, run, state->announcer, match.pause_after_pass});
   } catch (...) {
     // A fatal error: the map keeps its mark, and the pages must not show a macro that never plays.
-    state->announcer->post({std::move(run), false}, false);
+    state->announcer->post({run->id, false}, false);
     throw;
   }
   if (playing) return true;
   running.erase(entry);
-  state->announcer->post({std::move(run), false}, false);
+  state->announcer->post({run->id, false}, false);
   return false;
 }
 

@@ -22,7 +22,10 @@ struct PlayerPool::Core {
     kJob,       // the job is there for the player
     kClosing,   // the pool is gone: the player ends
   };
-  struct Place {
+  // Each place, and the counters, on cache lines of their own: a player watching its place awake
+  // must not take the line that a starter writes for another place or counter.
+  static constexpr std::size_t kLine = 64;
+  struct alignas(kLine) Place {
     WakeWord state{kFree};
     std::optional<PlayerJob> job;
   };
@@ -31,7 +34,7 @@ struct PlayerPool::Core {
   static constexpr std::chrono::microseconds kRousedWatch{200};
 
   std::array<Place, kMaxParked> places;
-  std::atomic<std::size_t> roused{0};
+  alignas(kLine) std::atomic<std::size_t> roused{0};
   std::atomic<std::size_t> spares_starting{0};
   std::atomic<bool> closing{false};
 
@@ -160,7 +163,7 @@ namespace {
 void run_job(PlayerJob job) {
   play_until_stopped(job.app, job.actions, run_flag_of(job.run), job.pause_after_pass);
   // Behind the start's running true in the announcer's queue: the pages hear of the stop after the start.
-  job.announcer->post({std::move(job.run), false});
+  job.announcer->post({job.run->id, false});
 }
 
 // A player thread: plays the job it was made with, if any, then parks for the next one.
