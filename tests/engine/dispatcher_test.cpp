@@ -10,6 +10,7 @@
 
 #include "engine/engine_operations.hpp"
 #include "engine/keyboard_hook.hpp"
+#include "engine/player.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace qm::test {
@@ -131,6 +132,18 @@ TEST_F(DispatcherTest, MacrosOnOneTriggerAreHandledInListOrder) {
   EXPECT_EQ(running_ids(), Ids{"t"});
   feed({press(65)});  // the holds start again, the toggle stops
   EXPECT_EQ(running_ids(), (Ids{"h1", "h2"}));
+}
+
+TEST_F(DispatcherTest, AnnouncementsCarryTheIdByteForByteWhateverItsLength) {
+  // Short ids are copied into the note itself, long ones onto the heap: both come out whole.
+  const std::string ids[] = {"", "a\"b\\c", std::string(30, 'x'), "q\"\\/\xC3\xA9" + std::string(40, 'y') + "\x01"};
+  std::vector<MacroDef> list;
+  for (const auto& id : ids) list.push_back(macro(id, key(65), "toggle"));
+  set_list(list);
+  feed({press(65)});
+  Ids expected;
+  for (const auto& id : ids) expected.push_back(engine::to_compact_json(engine::MacroStatePayload{id, true}));
+  EXPECT_EQ(announced(), expected);
 }
 
 TEST_F(DispatcherTest, MacrosSharingAnIdShareOneEntry) {
