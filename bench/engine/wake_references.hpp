@@ -2,8 +2,8 @@
 // What the system charges for the hand-overs between the engine's threads, measured in the run that
 // reports the engine's own figures: a thread that sleeps and is woken; two such threads in a chain
 // (the hook wakes the dispatcher, which wakes the player); the same two woken side by side by one
-// thread, the second handing to the first once both are up (the hook wakes the dispatcher and
-// rouses a parked player). Each with the engine's wake word, and with a condition variable.
+// thread, until the later of them runs (the hook wakes the dispatcher and rouses a parked player,
+// and the start waits for both). Each with the engine's wake word, and with a condition variable.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -57,18 +57,15 @@ void print_wakes_with(const char* primitive, int samples) {
     Waiter first, second;
     std::atomic<std::int64_t> woke{0};
     std::atomic<bool> stop{false};
-    std::atomic<bool> handed{false};   // side by side: the first's hand-over to the second
-    std::atomic<bool> second_up{false};
+    std::atomic<std::int64_t> first_woke{0};  // side by side: when the first woke
     std::thread a([&] {
       for (;;) {
         first.wait();
         if (stop) return;
         if (road == kChain) {
           second.wake();
-        } else if (road == kSideBySide) {
-          handed = true;
         } else {
-          woke = WakeClock::now().time_since_epoch().count();
+          first_woke = WakeClock::now().time_since_epoch().count();
         }
       }
     });
@@ -78,12 +75,6 @@ void print_wakes_with(const char* primitive, int samples) {
         for (;;) {
           second.wait();
           if (stop) return;
-          if (road == kSideBySide) {
-            second_up = true;
-            while (!handed.load() && !stop.load()) {
-            }
-            handed = false;
-          }
           woke = WakeClock::now().time_since_epoch().count();
         }
       });
@@ -92,18 +83,25 @@ void print_wakes_with(const char* primitive, int samples) {
     for (int i = 0; i < samples; ++i) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));  // the waiters are asleep again
       woke = 0;
+      first_woke = 0;
       const auto t0 = WakeClock::now();
       first.wake();
       if (road == kSideBySide) second.wake();
-      while (woke.load() == 0) std::this_thread::yield();
-      latency.push_back(std::chrono::duration<double, std::micro>(WakeClock::time_point(WakeClock::duration(woke.load())) - t0).count());
+      if (road == kOne) {
+        while (first_woke.load() == 0) std::this_thread::yield();
+        woke = first_woke.load();
+      } else {
+        while (woke.load() == 0 || (road == kSideBySide && first_woke.load() == 0)) std::this_thread::yield();
+      }
+      const std::int64_t later = std::max(woke.load(), first_woke.load());
+      latency.push_back(std::chrono::duration<double, std::micro>(WakeClock::time_point(WakeClock::duration(later)) - t0).count());
     }
     stop = true;
     first.wake();
     if (road != kOne) second.wake();
     a.join();
     if (b.joinable()) b.join();
-    const char* what = road == kOne ? "one wake of a sleeping thread" : road == kChain ? "two wakes in a chain" : "two wakes side by side, then a hand-over";
+    const char* what = road == kOne ? "one wake of a sleeping thread" : road == kChain ? "two wakes in a chain" : "the later of two woken side by side";
     std::sort(latency.begin(), latency.end());
     const auto at = [&](double q) { return latency[std::min(latency.size() - 1, static_cast<std::size_t>(q * latency.size()))]; };
     std::printf("%-58s median %10.3f us   p99 %10.3f us   max %10.3f us\n", (std::string("reference (") + primitive + "): " + what).c_str(),

@@ -86,15 +86,14 @@ struct Announcer::Core {
         // Lets a burst gather first: taking every note as it comes would fight the poster for the
         // queue's mutex and cache lines note by note.
         const auto gathered = std::chrono::steady_clock::now() + kGather;
-        while (std::chrono::steady_clock::now() < gathered) {
-        }
+        while (std::chrono::steady_clock::now() < gathered) std::this_thread::yield();
         emit_queued(batch);
         continue;
       }
       // Real time, whatever clock the machine is given: this bounds a spin, it times nothing.
       const auto until = std::chrono::steady_clock::now() + kStayAwake;
-      while (!has_notes.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until) {
-      }
+      // Yielding in both waits: a poster may be waiting for this very processor.
+      while (!has_notes.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
       if (has_notes.load(std::memory_order_relaxed)) continue;
       // To sleep: say so first, then look once more, so that a poster either is seen here or sees
       // that it must wake the thread.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "engine/player.hpp"
 #include "engine/wake_word.hpp"
@@ -86,7 +87,9 @@ struct PlayerPool::Core {
   void watch_roused(Place& place) {
     // Real time, whatever clock the machine is given: this bounds a spin, it times nothing.
     const auto until = std::chrono::steady_clock::now() + kRousedWatch;
+    // Yielding: the dispatcher may be waiting for this very processor.
     while (place.state.load(std::memory_order_acquire) == kRoused && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
     }
     std::uint32_t expected = kRoused;
     if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
