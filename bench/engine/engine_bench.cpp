@@ -173,7 +173,7 @@ void bench_trigger_to_first_send(bool quick) {
 // made and started per press.
 void bench_wake_references(bool quick) {
   const int samples = quick ? 300 : 3000;
-  bench::print_wake_references(samples);
+  bench::print_wake_references(samples, std::chrono::milliseconds(1));  // about a trigger's idle time above
   std::vector<double> start;
   for (int i = 0; i < samples; ++i) {
     std::atomic<std::int64_t> ran{0};

@@ -51,7 +51,7 @@ struct WordWaiter {
 };
 
 template <typename Waiter>
-void print_wakes_with(const char* primitive, int samples) {
+void print_wakes_with(const char* primitive, int samples, std::chrono::microseconds idle) {
   enum Road { kOne, kChain, kSideBySide };
   for (const Road road : {kOne, kChain, kSideBySide}) {
     Waiter first, second;
@@ -81,7 +81,7 @@ void print_wakes_with(const char* primitive, int samples) {
     }
     std::vector<double> latency;
     for (int i = 0; i < samples; ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));  // the waiters are asleep again
+      std::this_thread::sleep_for(idle);  // the waiters are asleep again, as long as on the road measured
       woke = 0;
       first_woke = 0;
       const auto t0 = WakeClock::now();
@@ -109,9 +109,11 @@ void print_wakes_with(const char* primitive, int samples) {
   }
 }
 
-inline void print_wake_references(int samples) {
-  print_wakes_with<WordWaiter>("wake word", samples);
-  print_wakes_with<CvWaiter>("condition variable", samples);
+// `idle`: how long the threads sleep before each wake, as on the road these figures stand beside
+// (the deeper the processors sleep meanwhile, the longer a wake takes).
+inline void print_wake_references(int samples, std::chrono::microseconds idle) {
+  print_wakes_with<WordWaiter>("wake word", samples, idle);
+  print_wakes_with<CvWaiter>("condition variable", samples, idle);
 }
 
 }  // namespace qm::bench

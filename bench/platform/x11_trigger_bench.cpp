@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   }
   if (lost) std::printf("%d presses were not seen through to their stop\n", lost);
   // The engine's leg needs the dispatcher's wake-up and the player's: what they cost here and now.
-  qm::bench::print_wake_references(presses);
+  qm::bench::print_wake_references(presses, 5ms);  // the same 5 ms asleep as before each press
   std::fflush(stdout);
   // The engine's threads run until the process ends, as in the program.
   _exit(lost ? 1 : 0);
