@@ -61,9 +61,8 @@ struct Announcer::Core {
         if (batch.empty()) return;
         {
           std::lock_guard lock(core.mutex);
-          core.emitted += batch.size();
+          core.emitted += next;  // a note whose emit failed is done with: it is not tried again
           if (next < batch.size()) {
-            core.emitted -= batch.size() - next;
             core.queue.insert(core.queue.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(next)),
                               std::make_move_iterator(batch.end()));
             core.has_notes.store(true, std::memory_order_relaxed);
