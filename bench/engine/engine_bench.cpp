@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,6 +315,50 @@ void bench_dispatcher(bool quick) {
     floor.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBatch);
   }
   print("reference: read lock + one shared reference", stats_of(floor), "ns");
+
+  // What a real shell's emit costs its caller: the GTK shell posts each event to its main loop (a
+  // task in a queue under a mutex, and a wake of the loop's thread), WebView2's posts to its UI
+  // thread. The dispatcher used to pay this, with the payload's writing, for every start.
+  {
+    struct Loop {
+      std::mutex mutex;
+      std::condition_variable ready;
+      std::deque<std::function<void()>> tasks;
+      bool done = false;
+    } loop;
+    std::thread loop_thread([&] {
+      std::unique_lock lock(loop.mutex);
+      for (;;) {
+        loop.ready.wait(lock, [&] { return loop.done || !loop.tasks.empty(); });
+        if (loop.tasks.empty()) return;
+        auto task = std::move(loop.tasks.front());
+        loop.tasks.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+      }
+    });
+    std::vector<double> posted;
+    for (int b = 0; b < batches; ++b) {
+      const auto t0 = Clock::now();
+      for (int i = 0; i < kBatch; ++i) {
+        std::string script = "dispatch(\"macro-state\"," + engine::to_compact_json(engine::MacroStatePayload{"macro-5000-0123456789abcdef", true}) + ")";
+        {
+          std::lock_guard lock(loop.mutex);
+          loop.tasks.emplace_back([script = std::move(script)] { asm volatile("" : : "r"(script.data()) : "memory"); });
+        }
+        loop.ready.notify_one();
+      }
+      posted.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBatch);
+    }
+    {
+      std::lock_guard lock(loop.mutex);
+      loop.done = true;
+    }
+    loop.ready.notify_one();
+    loop_thread.join();
+    print("reference: payload written and posted to a shell's loop thread", stats_of(posted), "ns");
+  }
 
   // Part of every start: the announcement's payload, written as compact JSON.
   std::vector<double> payload;
