@@ -3,7 +3,7 @@
 //   dispatcher's wake-up), trigger press to the player's first send beside what the system's
 //   thread wake-ups and thread starts cost in the same run, the dispatcher's cost per event at
 //   10 to 10,000 macros, a list replacement beside the key events, and precise_wait's error.
-// Run: build/release/bench/engine/qm_engine_bench [--quick]
+// Run: build/release/bench/engine/qm_engine_bench [--quick] [section]
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,9 +25,11 @@
 #include "engine/player.hpp"
 #include "engine/precise_wait.hpp"
 #include "platform/linux/clock.hpp"
+#include "platform/sim/sim_clock.hpp"
 #include "platform/sim/sim_desktop.hpp"
 #include "platform/sim/sim_single_instance.hpp"
 #include "shell/headless/headless_shell.hpp"
+#include "wake_references.hpp"
 
 namespace {
 
@@ -167,70 +171,11 @@ void bench_trigger_to_first_send(bool quick) {
   print("trigger press in the hook -> player's first send", stats_of(latency), "us");
 }
 
-// What the system charges for the two hand-overs on that road, measured the same way in the same
-// run: a thread that waits on a condition variable and is woken; two such threads in a chain (the
-// hook wakes the dispatcher, which wakes the player); and a thread made and started per press.
+// What the system charges for the hand-overs on the road from the hook to the player, and a thread
+// made and started per press.
 void bench_wake_references(bool quick) {
-  struct Waiter {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool go = false;
-    void wait() {
-      std::unique_lock lock(mutex);
-      cv.wait(lock, [&] { return go; });
-      go = false;
-    }
-    void wake() {
-      {
-        std::lock_guard lock(mutex);
-        go = true;
-      }
-      cv.notify_one();
-    }
-  };
   const int samples = quick ? 300 : 3000;
-  for (const int hops : {1, 2}) {
-    Waiter first, second;
-    std::atomic<std::int64_t> woke{0};
-    std::atomic<bool> stop{false};
-    std::thread a([&] {
-      for (;;) {
-        first.wait();
-        if (stop) return;
-        if (hops == 2) {
-          second.wake();
-        } else {
-          woke = Clock::now().time_since_epoch().count();
-        }
-      }
-    });
-    std::thread b;
-    if (hops == 2) {
-      b = std::thread([&] {
-        for (;;) {
-          second.wait();
-          if (stop) return;
-          woke = Clock::now().time_since_epoch().count();
-        }
-      });
-    }
-    std::vector<double> latency;
-    for (int i = 0; i < samples; ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));  // the waiters are asleep again
-      woke = 0;
-      const auto t0 = Clock::now();
-      first.wake();
-      while (woke.load() == 0) std::this_thread::yield();
-      latency.push_back(std::chrono::duration<double, std::micro>(Clock::time_point(Clock::duration(woke.load())) - t0).count());
-    }
-    stop = true;
-    first.wake();
-    if (hops == 2) second.wake();
-    a.join();
-    if (b.joinable()) b.join();
-    print(hops == 1 ? "reference: condition-variable wake of a waiting thread" : "reference: two condition-variable wakes in a chain",
-          stats_of(latency), "us");
-  }
+  bench::print_wake_references(samples, std::chrono::milliseconds(1));  // about a trigger's idle time above
   std::vector<double> start;
   for (int i = 0; i < samples; ++i) {
     std::atomic<std::int64_t> ran{0};
@@ -317,6 +262,45 @@ void bench_dispatcher(bool quick) {
     print(("dispatcher, " + n + " macros, hold start/stop (per event)").c_str(), stats_of(press_release), "ns");
   }
 
+  // The road the program takes: real players that park between starts, on a simulated clock so that
+  // a stopped player is back at once. Before each press a player is parked and roused, as the hook
+  // rouses one for the press it sends; the press hands it the job, the release stops it. Timed per
+  // pair, so two clock reads are in each sample (the line after shows them alone).
+  {
+    platform::sim::SimClock sim_clock;
+    platform::Platform sim_platform{&machine.desktop, &sim_clock, &machine.single_instance, nullptr};
+    auto parked_ends = engine::make_input_channel();
+    auto parked_state =
+        std::make_shared<engine::EngineState>(shell::AppHandle(&shell, sim_platform), std::move(parked_ends.tx));
+    const int pairs = quick ? 2000 : 20000;
+    for (const int count : {10, 10000}) {
+      engine::set_macro_list(*parked_state, list_of(count));
+      std::vector<double> paced;
+      for (int i = 0; i < pairs; ++i) {
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        while (parked_state->players.parked() == 0 && Clock::now() < deadline) std::this_thread::yield();
+        parked_state->players.rouse();
+        const auto t0 = Clock::now();
+        (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyDown, 0x41});
+        (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyUp, 0x41});
+        const auto t1 = Clock::now();
+        parked_state->players.settle();
+        paced.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
+        if (count == 10) (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyDown, 0x41});  // a toggle there
+      }
+      const std::string n = std::to_string(count);
+      print(("dispatcher, " + n + " macros, start/stop with a roused parked player (per event)").c_str(), stats_of(paced), "ns");
+    }
+    engine::stop_all_running(*parked_state);
+    std::vector<double> clock_reads;
+    for (int i = 0; i < pairs; ++i) {
+      const auto t0 = Clock::now();
+      const auto t1 = Clock::now();
+      clock_reads.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
+    }
+    print("reference: two clock reads (halved, as above)", stats_of(clock_reads), "ns");
+  }
+
   // The floor of every event: a read lock and one shared reference taken and dropped.
   std::shared_mutex lock_alone;
   const auto shared_alone = std::make_shared<const model::MacroList>();
@@ -331,6 +315,50 @@ void bench_dispatcher(bool quick) {
     floor.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBatch);
   }
   print("reference: read lock + one shared reference", stats_of(floor), "ns");
+
+  // What a real shell's emit costs its caller: the GTK shell posts each event to its main loop (a
+  // task in a queue under a mutex, and a wake of the loop's thread), WebView2's posts to its UI
+  // thread. The dispatcher used to pay this, with the payload's writing, for every start.
+  {
+    struct Loop {
+      std::mutex mutex;
+      std::condition_variable ready;
+      std::deque<std::function<void()>> tasks;
+      bool done = false;
+    } loop;
+    std::thread loop_thread([&] {
+      std::unique_lock lock(loop.mutex);
+      for (;;) {
+        loop.ready.wait(lock, [&] { return loop.done || !loop.tasks.empty(); });
+        if (loop.tasks.empty()) return;
+        auto task = std::move(loop.tasks.front());
+        loop.tasks.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+      }
+    });
+    std::vector<double> posted;
+    for (int b = 0; b < batches; ++b) {
+      const auto t0 = Clock::now();
+      for (int i = 0; i < kBatch; ++i) {
+        std::string script = "dispatch(\"macro-state\"," + engine::to_compact_json(engine::MacroStatePayload{"macro-5000-0123456789abcdef", true}) + ")";
+        {
+          std::lock_guard lock(loop.mutex);
+          loop.tasks.emplace_back([script = std::move(script)] { asm volatile("" : : "r"(script.data()) : "memory"); });
+        }
+        loop.ready.notify_one();
+      }
+      posted.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kBatch);
+    }
+    {
+      std::lock_guard lock(loop.mutex);
+      loop.done = true;
+    }
+    loop.ready.notify_one();
+    loop_thread.join();
+    print("reference: payload written and posted to a shell's loop thread", stats_of(posted), "ns");
+  }
 
   // Part of every start: the announcement's payload, written as compact JSON.
   std::vector<double> payload;
@@ -383,14 +411,26 @@ void bench_list_replacement(bool quick) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  // [--quick] [section]: one section alone, by the start of its name (hook, trigger, wakes, dispatcher, list, wait).
+  bool quick = false;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      quick = true;
+    } else {
+      only = argv[i];
+    }
+  }
+  const auto run = [&](const char* name, void (*section)(bool)) {
+    if (only.empty() || std::string(name).rfind(only, 0) == 0) section(quick);
+  };
   std::printf("hardware threads: %u\n", std::thread::hardware_concurrency());
-  bench_hook_costs(quick);
-  bench_first_press_without_waiter(quick);
-  bench_trigger_to_first_send(quick);
-  bench_wake_references(quick);
-  bench_dispatcher(quick);
-  bench_list_replacement(quick);
-  bench_precise_wait(quick);
+  run("hook", bench_hook_costs);
+  run("hook", bench_first_press_without_waiter);
+  run("trigger", bench_trigger_to_first_send);
+  run("wakes", bench_wake_references);
+  run("dispatcher", bench_dispatcher);
+  run("list", bench_list_replacement);
+  run("wait", bench_precise_wait);
   return 0;
 }

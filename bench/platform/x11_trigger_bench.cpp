@@ -2,7 +2,8 @@
 // starts it, over the X11 input port; the user's key press is played through the Xvfb keyboard.
 // Each press is timed at three points: just before it is made, when the keyboard hook sees it, and
 // when the macro's player hands its first record to the port. The first leg is the X server's and
-// the port's watching; the second is the engine's (hook, channel, dispatcher, player).
+// the port's watching; the second is the engine's (hook, channel, dispatcher, player), printed beside
+// what one wake-up and two cost in the same run.
 // Run: scripts/bench-x11.sh, or build/release/bench/platform/qm_x11_trigger_bench DISPLAY
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "platform/linux/x11/x11_input_port.hpp"
 #include "platform/sim/sim_single_instance.hpp"
 #include "shell/headless/headless_shell.hpp"
+#include "wake_references.hpp"
 #include "x11_test_support.hpp"
 
 namespace {
@@ -139,6 +141,8 @@ int main(int argc, char** argv) {
     print("press made -> player's first send", stats_of(total));
   }
   if (lost) std::printf("%d presses were not seen through to their stop\n", lost);
+  // The engine's leg needs the dispatcher's wake-up and the player's: what they cost here and now.
+  qm::bench::print_wake_references(presses, 5ms);  // the same 5 ms asleep as before each press
   std::fflush(stdout);
   // The engine's threads run until the process ends, as in the program.
   _exit(lost ? 1 : 0);

@@ -1,6 +1,5 @@
 #include "engine/dispatcher.hpp"
 
-#include <optional>
 #include <shared_mutex>
 
 #include "engine/player.hpp"
@@ -9,38 +8,34 @@ namespace qm::engine {
 
 namespace {
 
-// A start made under the map's mutex, to be announced once the mutex is released.
-struct Start {
-  std::string_view id;
-  std::shared_ptr<PlayerRun> run;  // null when no player could be had
-};
-
-// Starts a macro with the map's mutex held: the entry goes in, then a player gets the job.
-Start start_locked(const std::shared_ptr<EngineState>& state, std::map<std::string, RunFlag>& running,
-                   const std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match) {
+// Starts a macro with the map's mutex held, into its fresh entry: the start is queued for the
+// pages, then a player gets the job. Queued first, so that the player's stop can only come after it.
+// False when no player could be had: the entry goes again and the pages hear at once that it stopped.
+bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running, RunningMap::iterator entry,
+                  const std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match) {
   const model::MacroDef& macro = list->macros()[match.position];
-  auto run = std::make_shared<PlayerRun>();
-  const auto entry = running.emplace(macro.id, run_flag_of(run)).first;
-  PlayerJob job{state->app, list, macro.id, macro.actions, run, match.pause_after_pass};
-  if (state->players.start(state->start_thread, std::move(job))) return {macro.id, std::move(run)};
-  running.erase(entry);
-  return {macro.id, nullptr};
-}
-
-// Tells the pages, outside the map's mutex and after the player has its job. The player waits for
-// this before it reports the macro stopped, even if the emission fails or throws.
-void announce(const EngineState& state, const Start& start) {
-  if (!start.run) {
-    // No player: the pages hear that the macro started and at once that it stopped.
-    (void)emit_macro_state(state.app, {std::string(start.id), true});
-    (void)emit_macro_state(state.app, {std::string(start.id), false});
-    return;
+  std::shared_ptr<PlayerRun> run;
+  try {
+    run = std::make_shared<PlayerRun>(list, macro.id);
+  } catch (...) {
+    running.erase(entry);
+    throw;
   }
-  struct Announced {
-    PlayerRun& run;
-    ~Announced() { run.mark_announced(); }
-  } announced{*start.run};
-  (void)emit_macro_state(state.app, {std::string(start.id), true});
+  entry->second = run_flag_of(run);
+  state->announcer->post({run->id, true}, false);
+  bool playing = false;
+  try {
+    playing = state->players.start(state->start_thread,
+                                   PlayerJob{state->app, macro.actions, run, state->announcer, match.pause_after_pass});
+  } catch (...) {
+    // A fatal error: the map keeps its mark, and the pages must not show a macro that never plays.
+    state->announcer->post({run->id, false}, false);
+    throw;
+  }
+  if (playing) return true;
+  running.erase(entry);
+  state->announcer->post({run->id, false}, false);
+  return false;
 }
 
 }  // namespace
@@ -63,44 +58,54 @@ DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputE
   }
 
   auto& running = state->running_macros;
+  // The announcer is woken once, when the event is done or given up, with no mutex held and every
+  // player of the event on its way.
+  bool announced = false;
+  const auto given_up = [&] {
+    if (announced) state->announcer->wake();
+    return DispatchOutcome::EndThread;
+  };
   bool started = false;
   for (const MacroSnapshot::Match& match : list->matching(kind, event.code)) {
     if (match.toggle && !press) continue;
     const model::MacroDef& macro = list->macros()[match.position];
 
-    std::optional<Start> start;
     {
-      if (running.failure.is_set()) return DispatchOutcome::EndThread;
+      if (running.failure.is_set()) return given_up();
       MarkingMutexGuard guard(running.lock, running.failure);
-      if (running.failure.is_set()) return DispatchOutcome::EndThread;
+      if (running.failure.is_set()) return given_up();
       // A press made before the latest stop may still stop a macro, but it starts none: the user
       // asked for everything to stop after it.
       const bool may_start = event.stops_seen == running.stops.load();
-      const auto found = running.map.find(macro.id);
-      if (match.toggle || !press) {
-        if (found != running.map.end()) {
-          const RunFlag flag = found->second;
-          running.map.erase(found);
-          flag->store(false);
-        } else if (match.toggle && may_start) {
-          start = start_locked(state, running.map, list, match);
+      const auto stop = [&](RunningMap::iterator entry) {
+        entry->second->store(false);
+        running.map.erase(entry);
+      };
+      if (press && may_start) {
+        // One look-up: the entry found (a toggle stops, a hold goes on), or made for the start.
+        const auto [entry, fresh] = running.map.try_emplace(macro.id);
+        if (fresh) {
+          announced = true;
+          started = start_locked(state, running.map, entry, list, match) || started;
+        } else if (match.toggle) {
+          stop(entry);
         }
-      } else if (found == running.map.end() && may_start) {
-        start = start_locked(state, running.map, list, match);
+      } else if (match.toggle || !press) {
+        if (const auto found = running.map.find(macro.id); found != running.map.end()) stop(found);
       }
     }
-    if (start) {
-      announce(*state, *start);
-      started = started || start->run != nullptr;
-    }
   }
+  if (announced) state->announcer->wake();
   if (started) state->players.keep_one_ready(state->start_thread);
   return DispatchOutcome::Continue;
 }
 
 void run_dispatcher(InputReceiver events_rx, std::shared_ptr<EngineState> state) {
   while (const auto event = events_rx.receive()) {
-    if (dispatch_event(state, *event) == DispatchOutcome::EndThread) return;
+    const DispatchOutcome outcome = dispatch_event(state, *event);
+    // A player roused for this press and left without a job goes back to sleep now.
+    state->players.settle();
+    if (outcome == DispatchOutcome::EndThread) return;
   }
 }
 

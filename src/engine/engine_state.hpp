@@ -3,17 +3,20 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <shared_mutex>
-#include <string>
+#include <string_view>
+#include <unordered_map>
 
+#include "engine/announcer.hpp"
 #include "engine/engine_threads.hpp"
 #include "engine/failure_mark.hpp"
 #include "engine/input_event.hpp"
 #include "engine/macro_snapshot.hpp"
 #include "engine/player_pool.hpp"
+#include "engine/player_run.hpp"
 #include "model/macro_model.hpp"
 #include "shell/shell.hpp"
 
@@ -27,11 +30,16 @@ using RunFlag = std::shared_ptr<std::atomic<bool>>;
 inline RunFlag make_run_flag() { return std::make_shared<std::atomic<bool>>(true); }
 inline RunFlag run_flag_of(const std::shared_ptr<PlayerRun>& run) { return RunFlag(run, &run->run); }
 
+// Macro id to the run flag of its player. A key is the id inside the list that its flag's run holds
+// (PlayerRun), so an entry costs no copy of the id and the key lives as long as the entry; entries
+// come from a pool of their own, so a start and a stop cost no trip to the allocator.
+using RunningMap = std::pmr::unordered_map<std::string_view, RunFlag>;
+
 using ClickCounter = std::shared_ptr<std::atomic<std::uint32_t>>;
 
 struct EngineState {
   EngineState(shell::AppHandle app_handle, std::unique_ptr<InputSender> sender)
-      : app(app_handle), events_tx(std::move(sender)) {}
+      : app(app_handle), events_tx(std::move(sender)), announcer(std::make_shared<Announcer>(app_handle)) {}
   EngineState(const EngineState&) = delete;
   EngineState& operator=(const EngineState&) = delete;
 
@@ -49,7 +57,8 @@ struct EngineState {
   struct {
     std::mutex lock;
     FailureMark failure;
-    std::map<std::string, RunFlag> map;
+    std::pmr::unsynchronized_pool_resource entries;  // only used under `lock`, by the map
+    RunningMap map{&entries};
     // How many stops have cleared the map. Written under `lock`; the hooks stamp it on every event
     // they send, so that a press sent before a stop starts nothing after it.
     std::atomic<std::uint64_t> stops{0};
@@ -68,6 +77,9 @@ struct EngineState {
   std::atomic<bool> hud_shown{false};
   std::atomic<bool> right_held{false};
 
+  // Writes and emits "macro-state" for the dispatcher and the players.
+  const std::shared_ptr<Announcer> announcer;
+
   // Players between two macros.
   PlayerPool players;
 
@@ -76,9 +88,11 @@ struct EngineState {
   ThreadStarter start_thread = &start_detached_thread;
 };
 
-// Sends an input event to the dispatcher, stamped with the stops made so far.
+// Sends an input event to the dispatcher, stamped with the stops made so far. A press may start a
+// macro: a parked player is woken beside the dispatcher, not after it.
 inline void send_input_event(const EngineState& state, InputEvent::Kind kind, std::uint32_t code) {
   (void)state.events_tx->send({kind, code, state.running_macros.stops.load()});
+  if ((kind == InputEvent::KeyDown || kind == InputEvent::MouseDown) && !state.main_focused.load()) state.players.rouse();
 }
 
 // The process-wide, once-initialised holder of the shared state.

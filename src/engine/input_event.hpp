@@ -1,11 +1,12 @@
 #pragma once
 // The message from the hooks to the dispatcher, and the unbounded channel that carries it.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include "engine/wake_word.hpp"
 
 namespace qm::engine {
 
@@ -29,18 +30,28 @@ class InputChannel {
       if (receiver_gone_) return false;
       queue_.push_back(event);
     }
-    ready_.notify_one();
+    // Woken after the mutex is released, so that the dispatcher does not wake into a held mutex.
+    sent_.fetch_add(1, std::memory_order_release);
+    sent_.wake_one();
     return true;
   }
 
   // Waits without a time-out for the next event; nothing once every sender is gone and the queue is empty.
   std::optional<InputEvent> receive() {
-    std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return !queue_.empty() || senders_gone_; });
-    if (queue_.empty()) return std::nullopt;
-    InputEvent event = queue_.front();
-    queue_.pop_front();
-    return event;
+    for (;;) {
+      // Read before looking at the queue: a send after the look changes it, so the wait returns.
+      const std::uint32_t seen = sent_.load(std::memory_order_acquire);
+      {
+        std::lock_guard lock(mutex_);
+        if (!queue_.empty()) {
+          InputEvent event = queue_.front();
+          queue_.pop_front();
+          return event;
+        }
+        if (senders_gone_) return std::nullopt;
+      }
+      sent_.wait(seen);
+    }
   }
 
   void close_senders() {
@@ -48,7 +59,8 @@ class InputChannel {
       std::lock_guard lock(mutex_);
       senders_gone_ = true;
     }
-    ready_.notify_all();
+    sent_.fetch_add(1, std::memory_order_release);
+    sent_.wake_all();
   }
   void close_receiver() {
     std::lock_guard lock(mutex_);
@@ -58,7 +70,7 @@ class InputChannel {
 
  private:
   std::mutex mutex_;
-  std::condition_variable ready_;
+  WakeWord sent_;  // changes with every send and with the senders' end
   std::deque<InputEvent> queue_;
   bool senders_gone_ = false;
   bool receiver_gone_ = false;

@@ -35,8 +35,7 @@ void remove_all(std::vector<std::uint32_t>& held, std::uint32_t code) {
 
 }  // namespace
 
-void play_macro(shell::AppHandle app, std::string_view id, std::span<const model::Action> actions, RunFlag flag,
-                bool pause_after_pass, const std::atomic<bool>* announced) {
+void play_until_stopped(shell::AppHandle app, std::span<const model::Action> actions, const RunFlag& flag, bool pause_after_pass) {
   platform::InputPort& input = *app.platform().input;
   platform::ClockPort& clock = *app.platform().clock;
   std::vector<std::uint32_t> held_keys;
@@ -67,10 +66,11 @@ void play_macro(shell::AppHandle app, std::string_view id, std::span<const model
   // Nothing this player pressed may stay down once it stops: keys first, then buttons.
   for (const std::uint32_t vk : held_keys) send_key(input, vk, Press::Up);
   for (const std::uint32_t button : held_buttons) send_mouse_button(input, button, Press::Up);
-  // A player stopped at once can get here while its start is still being announced.
-  if (announced) {
-    while (!announced->load()) announced->wait(false);
-  }
+}
+
+void play_macro(shell::AppHandle app, std::string_view id, std::span<const model::Action> actions, RunFlag flag,
+                bool pause_after_pass) {
+  play_until_stopped(app, actions, flag, pause_after_pass);
   (void)emit_macro_state(app, {std::string(id), false});
 }
 

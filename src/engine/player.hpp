@@ -27,10 +27,11 @@ std::optional<std::string> emit_macro_state(const shell::AppHandle& app, MacroSt
 // Whether a player rests 1 ms after each pass: when the macro has no "delay" action, or fewer than two actions.
 bool pauses_after_pass(const std::vector<model::Action>& actions);
 
-// The body of a player for one start: plays `actions` until `flag` is cleared, releases what it
-// still holds, and reports the macro stopped, once `announced` (when given) says that the pages were
-// told it started.
+// Plays `actions` until `flag` is cleared, then releases what it still holds.
+void play_until_stopped(shell::AppHandle app, std::span<const model::Action> actions, const RunFlag& flag, bool pause_after_pass);
+
+// The body of a player for one start: plays until stopped, then reports the macro stopped to the pages.
 void play_macro(shell::AppHandle app, std::string_view id, std::span<const model::Action> actions, RunFlag flag,
-                bool pause_after_pass, const std::atomic<bool>* announced = nullptr);
+                bool pause_after_pass);
 
 }  // namespace qm::engine

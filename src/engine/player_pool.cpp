@@ -1,45 +1,172 @@
 #include "engine/player_pool.hpp"
 
-#include <condition_variable>
-#include <mutex>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <optional>
-#include <vector>
+#include <thread>
 
 #include "engine/player.hpp"
+#include "engine/wake_word.hpp"
 
 namespace qm::engine {
 
 // Shared by the pool and its threads, so that a player parked when the pool goes still has it.
+// Each parking place is a word that says who may touch its job: a hand-over takes no lock, and
+// wakes the one player it hands to.
 struct PlayerPool::Core {
-  // A parked player's place, on its own stack; only touched under `mutex`.
-  struct Parked {
-    std::condition_variable wake;
+  enum State : std::uint32_t {
+    kFree,      // nobody parked here
+    kParked,    // a player sleeps on the word
+    kRoused,    // a player was woken ahead of a job that may come, and watches the word awake
+    kHanding,   // a starter writes the job
+    kJob,       // the job is there for the player
+    kClosing,   // the pool is gone: the player ends
+  };
+  // Each place, and the counters, on cache lines of their own: a player watching its place awake
+  // must not take the line that a starter writes for another place or counter.
+  static constexpr std::size_t kLine = 64;
+  struct alignas(kLine) Place {
+    WakeWord state{kFree};
     std::optional<PlayerJob> job;
   };
 
-  mutable std::mutex mutex;
-  std::vector<Parked*> parked;  // the most recently parked last: its stack is the warmest
-  std::size_t spares_starting = 0;
-  bool closing = false;
+  // A roused player watches this long for its job, unless the dispatcher lets it go sooner.
+  static constexpr std::chrono::microseconds kRousedWatch{200};
+
+  std::array<Place, kMaxParked> places;
+  alignas(kLine) std::atomic<std::size_t> roused{0};
+  std::atomic<std::size_t> spares_starting{0};
+  std::atomic<bool> closing{false};
 
   // Waits for the next job. False when the thread should end instead: the pool is full or closing.
+  // A spare counts as starting until it has parked or given up.
   bool park(std::optional<PlayerJob>& next, bool spare) {
-    std::unique_lock lock(mutex);
-    if (spare) --spares_starting;
-    if (closing || parked.size() >= kMaxParked) return false;
-    Parked place;
-    parked.push_back(&place);
-    place.wake.wait(lock, [&] { return place.job.has_value() || closing; });
-    if (!place.job) return false;  // closing took every place off the list
-    next = std::move(place.job);
-    return true;
+    Place* place = nullptr;
+    if (!closing.load()) {
+      for (Place& candidate : places) {
+        std::uint32_t expected = kFree;
+        if (candidate.state.compare_exchange(expected, kParked)) {
+          place = &candidate;
+          break;
+        }
+      }
+    }
+    if (spare) spares_starting.fetch_sub(1);
+    if (place == nullptr) return false;
+    // The pool may have closed while this player parked: it either sees the place parked here, or
+    // this look sees it closing.
+    if (closing.load()) {
+      std::uint32_t expected = kParked;
+      if (place->state.compare_exchange(expected, kFree)) return false;
+    }
+    for (;;) {
+      const std::uint32_t state = place->state.load(std::memory_order_acquire);
+      if (state == kJob) {
+        next = std::move(place->job);
+        place->job.reset();
+        place->state.store(kFree, std::memory_order_release);
+        return true;
+      }
+      if (state == kClosing) {
+        place->state.store(kFree, std::memory_order_release);
+        return false;
+      }
+      if (state == kRoused) {
+        watch_roused(*place);
+        continue;
+      }
+      // A starter is writing the job: that takes nanoseconds, and it does not wake an awake player.
+      if (state == kHanding) continue;
+      place->state.wait(state);
+    }
+  }
+
+  // Awake ahead of a job: watches the word, without sleeping, until the job comes, the dispatcher
+  // lets the player go, or the watch is over.
+  void watch_roused(Place& place) {
+    // Real time, whatever clock the machine is given: this bounds a spin, it times nothing.
+    const auto until = std::chrono::steady_clock::now() + kRousedWatch;
+    // Yielding: the dispatcher may be waiting for this very processor.
+    while (place.state.load(std::memory_order_acquire) == kRoused && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    std::uint32_t expected = kRoused;
+    if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
+  }
+
+  // Wakes one parked player ahead of a job that may come.
+  void rouse() {
+    for (auto it = places.rbegin(); it != places.rend(); ++it) {
+      std::uint32_t expected = kParked;
+      if (it->state.load(std::memory_order_relaxed) != kParked || !it->state.compare_exchange(expected, kRoused)) continue;
+      roused.fetch_add(1);
+      it->state.wake_one();
+      return;
+    }
+  }
+
+  // Lets every roused player go back to sleep.
+  void settle() {
+    if (roused.load() == 0) return;
+    for (Place& place : places) {
+      std::uint32_t expected = kRoused;
+      if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
+    }
+  }
+
+  // Takes a parked player for `job`, one already awake first; false when none is parked.
+  bool hand(PlayerJob& job) {
+    if (roused.load() != 0) {
+      for (Place& place : places) {
+        std::uint32_t expected = kRoused;
+        if (place.state.load(std::memory_order_relaxed) != kRoused || !place.state.compare_exchange(expected, kHanding)) continue;
+        roused.fetch_sub(1);
+        place.job = std::move(job);
+        // No wake: a roused player is awake, or already woken, and never sleeps on a place it
+        // sees roused or being handed.
+        place.state.store(kJob, std::memory_order_release);
+        return true;
+      }
+    }
+    for (auto it = places.rbegin(); it != places.rend(); ++it) {
+      std::uint32_t expected = kParked;
+      if (it->state.load(std::memory_order_relaxed) != kParked || !it->state.compare_exchange(expected, kHanding)) continue;
+      it->job = std::move(job);
+      it->state.store(kJob, std::memory_order_release);
+      // The place belongs to the pool, so it outlives this wake whatever the player does meanwhile.
+      it->state.wake_one();
+      return true;
+    }
+    return false;
+  }
+
+  void close() {
+    closing.store(true);
+    for (Place& place : places) {
+      for (const std::uint32_t from : {kParked, kRoused}) {
+        std::uint32_t expected = from;
+        if (place.state.compare_exchange(expected, kClosing)) place.state.wake_one();
+      }
+    }
+  }
+
+  std::size_t parked() const {
+    std::size_t count = 0;
+    for (const Place& place : places) {
+      const std::uint32_t state = place.state.load();
+      count += state == kParked || state == kRoused;
+    }
+    return count;
   }
 };
 
 namespace {
 
 void run_job(PlayerJob job) {
-  play_macro(job.app, job.id, job.actions, RunFlag(job.run, &job.run->run), job.pause_after_pass, &job.run->announced);
+  play_until_stopped(job.app, job.actions, run_flag_of(job.run), job.pause_after_pass);
+  // Behind the start's running true in the announcer's queue: the pages hear of the stop after the start.
+  job.announcer->post({job.run->id, false});
 }
 
 // A player thread: plays the job it was made with, if any, then parks for the next one.
@@ -49,11 +176,9 @@ void player_thread(const std::shared_ptr<PlayerPool::Core>& core, std::optional<
     run_job(std::move(*job));
     job.reset();
   }
-  if (!core->park(job, spare)) return;
-  for (;;) {
+  for (bool first = true; core->park(job, spare && first); first = false) {
     run_job(std::move(*job));
     job.reset();
-    if (!core->park(job, false)) return;
   }
 }
 
@@ -67,42 +192,24 @@ ThreadBody player_body(std::shared_ptr<PlayerPool::Core> core, std::optional<Pla
 
 PlayerPool::PlayerPool() : core_(std::make_shared<Core>()) {}
 
-PlayerPool::~PlayerPool() {
-  std::lock_guard lock(core_->mutex);
-  core_->closing = true;
-  for (Core::Parked* place : core_->parked) place->wake.notify_one();
-  core_->parked.clear();
-}
+PlayerPool::~PlayerPool() { core_->close(); }
 
 bool PlayerPool::start(ThreadStarter start_thread, PlayerJob job) {
-  {
-    std::lock_guard lock(core_->mutex);
-    if (!core_->parked.empty()) {
-      Core::Parked* place = core_->parked.back();
-      core_->parked.pop_back();
-      place->job = std::move(job);
-      // Under the lock: once it is released the player may have moved on and its place be gone.
-      place->wake.notify_one();
-      return true;
-    }
-  }
+  if (core_->hand(job)) return true;
   return start_thread(player_body(core_, std::move(job)));
 }
 
 void PlayerPool::keep_one_ready(ThreadStarter start_thread) {
-  {
-    std::lock_guard lock(core_->mutex);
-    if (core_->closing || !core_->parked.empty() || core_->spares_starting != 0) return;
-    ++core_->spares_starting;
-  }
+  if (core_->closing.load() || core_->parked() != 0 || core_->spares_starting.load() != 0) return;
+  core_->spares_starting.fetch_add(1);
   if (start_thread(player_body(core_, std::nullopt))) return;
-  std::lock_guard lock(core_->mutex);
-  --core_->spares_starting;
+  core_->spares_starting.fetch_sub(1);
 }
 
-std::size_t PlayerPool::parked() const {
-  std::lock_guard lock(core_->mutex);
-  return core_->parked.size();
-}
+std::size_t PlayerPool::parked() const { return core_->parked(); }
+
+void PlayerPool::rouse() const { core_->rouse(); }
+
+void PlayerPool::settle() const { core_->settle(); }
 
 }  // namespace qm::engine

@@ -1,41 +1,26 @@
 #pragma once
 // Player threads that wait parked and ready between two macros, so that a trigger press hands its
 // macro to a thread that already runs instead of creating one.
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <span>
-#include <string_view>
 
+#include "engine/announcer.hpp"
 #include "engine/engine_threads.hpp"
-#include "engine/macro_snapshot.hpp"
+#include "engine/player_run.hpp"
 #include "model/macro_model.hpp"
 #include "shell/shell.hpp"
 
 namespace qm::engine {
 
-// One start of a macro. `run` is its run flag. `announced` turns true once the pages have been told
-// that the macro started; the player waits for it before it reports the macro stopped, so that the
-// pages never hear of the stop before the start.
-struct PlayerRun {
-  std::atomic<bool> run{true};
-  std::atomic<bool> announced{false};
-
-  void mark_announced() {
-    announced.store(true);
-    announced.notify_all();
-  }
-};
-
-// What a player gets for one start: the macro's id and actions, which stay valid as long as the
-// list they belong to (held here; a list is never changed once built), its run, and whether it
-// rests after each pass.
+// What a player gets for one start: its run (the flag, and the id with the list it belongs to; the
+// actions stay valid as long as that list, which is never changed once built), whether it rests
+// after each pass, and where it tells the pages that it stopped.
 struct PlayerJob {
   shell::AppHandle app;
-  std::shared_ptr<const MacroSnapshot> list;
-  std::string_view id;
   std::span<const model::Action> actions;
   std::shared_ptr<PlayerRun> run;
+  std::shared_ptr<Announcer> announcer;
   bool pause_after_pass = false;
 };
 
@@ -60,6 +45,13 @@ class PlayerPool {
 
   // How many players wait parked now.
   std::size_t parked() const;
+
+  // Wakes one parked player ahead of a start that may come, so that waking it does not follow
+  // the dispatcher's own wake-up: the hooks call it for a press they send. The player watches for
+  // its job awake, for a short bounded time.
+  void rouse() const;
+  // Lets roused players that got no job sleep again: the dispatcher calls it after each event.
+  void settle() const;
 
   struct Core;  // shared with the pool's threads
 

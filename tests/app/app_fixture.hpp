@@ -141,10 +141,10 @@ class AppTest : public ::testing::Test {
 
   // Puts a macro into the running-macro map, as the dispatcher does when it starts one.
   engine::RunFlag mark_running(const std::string& id) {
-    auto flag = engine::make_run_flag();
+    const auto run = engine::make_player_run(id);
     std::lock_guard lock(engine_->running_macros.lock);
-    engine_->running_macros.map[id] = flag;
-    return flag;
+    engine_->running_macros.map[run->id] = engine::run_flag_of(run);
+    return engine::run_flag_of(run);
   }
 
   std::size_t running_count() {

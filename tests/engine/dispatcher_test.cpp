@@ -10,6 +10,7 @@
 
 #include "engine/engine_operations.hpp"
 #include "engine/keyboard_hook.hpp"
+#include "engine/player.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace qm::test {
@@ -52,12 +53,17 @@ class DispatcherTest : public EngineTest {
     std::vector<std::string> ids;
     for (const auto& [id, flag] : state->running_macros.map) {
       EXPECT_TRUE(flag->load()) << id;
-      ids.push_back(id);
+      ids.emplace_back(id);
     }
+    std::sort(ids.begin(), ids.end());
     return ids;
   }
   engine::RunFlag flag_of(const std::string& id) { return state->running_macros.map.at(id); }
-  std::vector<std::string> announced() { return machine.shell.payloads("macro-state"); }
+  // What the pages have heard of, once the announcer has emitted every note queued so far.
+  std::vector<std::string> announced() {
+    state->announcer->flush();
+    return machine.shell.payloads("macro-state");
+  }
   using Ids = std::vector<std::string>;
 };
 
@@ -126,6 +132,18 @@ TEST_F(DispatcherTest, MacrosOnOneTriggerAreHandledInListOrder) {
   EXPECT_EQ(running_ids(), Ids{"t"});
   feed({press(65)});  // the holds start again, the toggle stops
   EXPECT_EQ(running_ids(), (Ids{"h1", "h2"}));
+}
+
+TEST_F(DispatcherTest, AnnouncementsCarryTheIdByteForByteWhateverItsLength) {
+  // Short ids are copied into the note itself, long ones onto the heap: both come out whole.
+  const std::string ids[] = {"", "a\"b\\c", std::string(30, 'x'), "q\"\\/\xC3\xA9" + std::string(40, 'y') + "\x01"};
+  std::vector<MacroDef> list;
+  for (const auto& id : ids) list.push_back(macro(id, key(65), "toggle"));
+  set_list(list);
+  feed({press(65)});
+  Ids expected;
+  for (const auto& id : ids) expected.push_back(engine::to_compact_json(engine::MacroStatePayload{id, true}));
+  EXPECT_EQ(announced(), expected);
 }
 
 TEST_F(DispatcherTest, MacrosSharingAnIdShareOneEntry) {
@@ -224,18 +242,23 @@ TEST_F(DispatcherTest, AMarkedLockEndsTheDispatcherWithoutStartingAnything) {
   EXPECT_TRUE(other->running_macros.map.empty());
 }
 
-TEST_F(DispatcherTest, AFatalErrorWhileAnnouncingEndsTheDispatcherButLeavesTheMapUsable) {
-  // The announcement goes out after the map's mutex is released: a failure there takes down the
-  // dispatcher's thread, but End and the other stops still work.
-  set_list({macro("m", key(65), "hold")});
+TEST_F(DispatcherTest, AFatalErrorWhileAnnouncingEndsOnlyTheAnnouncersThread) {
+  // The announcements are written and emitted by the announcer's thread: a failure there takes that
+  // thread down, but the dispatcher, the map and End go on, and what is announced later goes out
+  // from the thread that wakes the announcer, in order.
+  set_list({macro("m", key(65), "hold"), macro("n", key(66), "hold")});
   machine.shell.throw_on_emit(true);
-  EXPECT_THROW(dispatch_event(state, press(65)), std::runtime_error);
+  feed({press(65)});
+  state->announcer->flush();  // the thread meets the error
   machine.shell.throw_on_emit(false);
   EXPECT_FALSE(state->running_macros.failure.is_set());
   const auto flag = flag_of("m");
   engine::stop_all_running(*state);
   EXPECT_FALSE(flag->load());
   EXPECT_TRUE(running_ids().empty());
+  feed({press(66), release(66)});
+  EXPECT_EQ(running_ids(), Ids{});
+  EXPECT_EQ(announced(), Ids{macro_state("n", true)});
 }
 
 TEST_F(DispatcherTest, AFatalErrorDuringAStartMarksTheMapSoStopAllChangesNothing) {
@@ -251,7 +274,8 @@ TEST_F(DispatcherTest, AFatalErrorDuringAStartMarksTheMapSoStopAllChangesNothing
   // The dispatcher thread ends there; the rest goes on.
   state->start_thread = start_nothing;
   EXPECT_EQ(dispatch_event(state, release(65)), DispatchOutcome::EndThread);
-  EXPECT_TRUE(announced().empty());
+  // The pages never show as running a macro that has no player.
+  EXPECT_EQ(announced(), (Ids{macro_state("m", true), macro_state("m", false)}));
 }
 
 TEST_F(DispatcherTest, AStartHoldsTheMapMutexUntilThePlayerExists) {
@@ -370,7 +394,9 @@ class DispatcherWithPlayersTest : public EngineTest {
   DispatcherWithPlayersTest() : EngineTest(true) {}
   ~DispatcherWithPlayersTest() override {
     engine::stop_all_running(*state);
-    // Every announced start is matched by its player's end before the machine goes.
+    // Every start is announced, and every announced start is matched by its player's end, before
+    // the machine goes.
+    state->announcer->flush();
     machine.shell.wait_for([](const std::vector<shell::headless::RecordedEvent>& all) {
       long balance = 0;
       for (const auto& e : all) balance += e.payload.find("true") != std::string::npos ? 1 : -1;
@@ -425,8 +451,8 @@ TEST_F(DispatcherWithPlayersTest, AStoppedPlayerReleasesAndReportsWhileTheNextRu
 }
 
 TEST_F(DispatcherWithPlayersTest, APlayerStoppedAtOnceReportsTheStopOnlyAfterTheStart) {
-  // The start is announced after the player has its job; stop the macro during that announcement
-  // and give the player every chance to report its stop first.
+  // Stop the macro while its start is being announced and give the player every chance to report
+  // its stop first.
   auto stopped = std::make_shared<std::atomic<bool>>(false);
   machine.shell.set_emit_observer([stopped, state = state, &shell = machine.shell](std::string_view, std::string_view payload) {
     if (payload != macro_state("m", true) || stopped->exchange(true)) return;
@@ -463,6 +489,20 @@ TEST_F(DispatcherWithPlayersTest, AStoppedPlayerWaitsParkedAndTakesTheNextStart)
   press_key(65);
   ASSERT_TRUE(machine.desktop.wait_sent(sent_before + 2));
   EXPECT_EQ(threads_made, made) << "the start made a thread although players were parked";
+  EXPECT_EQ(state->players.parked(), 1u);
+
+  // A press rouses the parked player ahead of its start; one roused for nothing sleeps again.
+  press_key(65);
+  ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m", false), 2));
+  while (state->players.parked() < 2 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5)) std::this_thread::yield();
+  ASSERT_EQ(state->players.parked(), 2u);
+  state->players.rouse();
+  state->players.settle();
+  state->players.rouse();
+  const auto sent_roused = machine.desktop.sent().size();
+  press_key(65);
+  ASSERT_TRUE(machine.desktop.wait_sent(sent_roused + 2));
+  EXPECT_EQ(threads_made, made) << "the start made a thread although a player was roused for it";
   EXPECT_EQ(state->players.parked(), 1u);
 }
 

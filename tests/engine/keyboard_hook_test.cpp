@@ -27,9 +27,9 @@ class KeyboardHookTest : public EngineTest {
     return keyboard_hook_proc(code, message, record);
   }
   engine::RunFlag add_running(const std::string& id) {
-    auto flag = engine::make_run_flag();
-    state->running_macros.map.emplace(id, flag);
-    return flag;
+    const auto run = engine::make_player_run(id);
+    state->running_macros.map.emplace(run->id, engine::run_flag_of(run));
+    return engine::run_flag_of(run);
   }
   std::vector<std::string> bind_payloads() { return machine.shell.payloads("bind-captured"); }
 };

@@ -1,0 +1,66 @@
+#pragma once
+// "macro-state" for the pages, written and emitted on a thread of its own: a start costs the
+// dispatcher a small typed note in a queue, not the payload's writing and the shell's emit, and a
+// stopping player does not wait for the pages either. One queue, emitted in order, keeps each start's
+// running true before its running false, and the trues of one event in list order.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "shell/shell.hpp"
+
+namespace qm::engine {
+
+// One "macro-state" to write, with a copy of the id of its own: a note never holds the run or the
+// macro list, so the announcer's thread never shares their reference counts with the dispatcher.
+class MacroStateNote {
+ public:
+  MacroStateNote(std::string_view id, bool running) : running_(running) {
+    if (id.size() <= short_.size()) {
+      std::copy(id.begin(), id.end(), short_.begin());
+      short_size_ = static_cast<std::uint8_t>(id.size());
+    } else {
+      long_.assign(id);
+      short_size_ = kLong;
+    }
+  }
+  std::string_view id() const { return short_size_ == kLong ? std::string_view(long_) : std::string_view(short_.data(), short_size_); }
+  bool running() const { return running_; }
+
+ private:
+  static constexpr std::uint8_t kLong = 0xFF;
+  std::array<char, 30> short_;  // ids of the usual lengths (the page makes ids of at most nine), no allocation
+  std::uint8_t short_size_ = 0;
+  bool running_ = false;
+  std::string long_;
+};
+
+class Announcer {
+ public:
+  // Starts the thread. Without one (the system could not make it, or an error ended it), whoever
+  // wakes it emits what is queued.
+  explicit Announcer(shell::AppHandle app);
+  // Emits what is queued, then ends the thread.
+  ~Announcer();
+  Announcer(const Announcer&) = delete;
+  Announcer& operator=(const Announcer&) = delete;
+
+  // Queues a note. `wake` false leaves the thread asleep until a later post or `wake`: a caller on a
+  // hot path queues under its lock and wakes once its own work is handed on and the lock released.
+  void post(MacroStateNote note, bool wake = true);
+  void wake();
+  // Returns once every note queued before the call has been emitted (or the thread is gone).
+  void flush();
+
+  struct Core;  // shared with the thread
+
+ private:
+  std::shared_ptr<Core> core_;
+  std::thread thread_;
+};
+
+}  // namespace qm::engine
