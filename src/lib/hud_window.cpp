@@ -15,6 +15,7 @@ shell::WindowOptions hud_window_options() {
   options.height = 100;
   options.decorations = false;
   options.transparent = true;
+  options.page_paints_background = false;  // only the two outlined lines
   options.always_on_top = true;
   options.skip_taskbar = true;
   return options;

@@ -29,6 +29,10 @@ struct WindowOptions {
   bool visible = true;
   bool decorations = true;
   bool transparent = false;
+  // Whether the page paints a background of its own over the whole window. A see-through window
+  // whose page paints none (the HUD) shows what lies below through the page itself, and every
+  // change of the page must clear what it drew before.
+  bool page_paints_background = true;
   bool shadow = true;
   bool always_on_top = false;
   bool always_on_bottom = false;

@@ -45,6 +45,7 @@ TEST_F(Hud, ShowBuildsAClickThroughWindowAtTheTopRight) {
   EXPECT_EQ(hud->options.height, 100);
   EXPECT_FALSE(hud->options.decorations);
   EXPECT_TRUE(hud->options.transparent);
+  EXPECT_FALSE(hud->options.page_paints_background);
   EXPECT_TRUE(hud->options.always_on_top);
   EXPECT_TRUE(hud->options.skip_taskbar);
   EXPECT_FALSE(hud->options.centered);

@@ -1,7 +1,7 @@
 // The real program end to end: its page, its commands and its engine, in the real windows, driven
 // through the page's own controls where a user would use them.
 // scripts/test-program.sh runs this suite once the program and the built page are in the build.
-import { after, before, describe, test as nodeTest } from "node:test";
+import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync, statSync, existsSync } from "node:fs";
 import { join } from "node:path";
@@ -13,7 +13,6 @@ import {
 
 const exe = join(buildDir, "src/app/quenloria-macros");
 let display, program, session, driver, dataFolder, mainHandle;
-let hudRedrawn;  // whether the HUD looked the same at the same numbers before and after others
 const test = boundedTest(() => program);
 watchdog(8 * 60 * 1000, "program.test.mjs");
 
@@ -180,16 +179,10 @@ describe("the HUD", () => {
       // two clicks through the HUD reach the desktop below it and are counted.
       await waitFor("a quiet second", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":0,"r":0}'`), 5000);
       assert.equal(await driver.findElement(By.css('[data-testid="hud-l"]')).getText(), "LMB: 0");
-      await sleep(300);  // the frame drawn
-      const quiet = readFileSync(screenshot(display, join(tmpdir(), "qm-program-hud-quiet.png"), hud));
       xdotool(display, "click", "1");
       xdotool(display, "click", "1");
       await waitFor("the two clicks in the count", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":2,"r":0}'`));
       await waitFor("the quiet second again", () => driver.executeScript(`return window.__cps.at(-1) === '{"l":0,"r":0}'`), 5000);
-      // The see-through window is cleared before each frame: the numbers shown in between leave no trace.
-      await sleep(300);
-      const again = readFileSync(screenshot(display, join(tmpdir(), "qm-program-hud-quiet-again.png"), hud));
-      hudRedrawn = quiet.equals(again);
 
       // The fonts come from the program's own scheme, fetched in CORS mode as every font is.
       const faces = await driver.executeAsyncScript(`
@@ -216,14 +209,57 @@ describe("the HUD", () => {
   });
 });
 
-// Known fault, kept in view: the HUD shows its new numbers over what the old ones left, with and
-// without a compositor. The traces are in the frames WebKitGTK hands over (clearing the window
-// before each frame does not remove them), so this waits for a fix on that side.
 describe("the HUD's frames", () => {
-  nodeTest("the numbers shown in between leave no trace (see qm-program-hud-quiet*.png)",
-    { todo: "WebKitGTK draws the see-through page's new frame over the old one" }, () => {
-      assert.equal(hudRedrawn, true);
-    });
+  // The window is see-through and its page paints only the two lines: each new frame must replace
+  // the last, not be drawn over it. Without a compositor the screen shows the window's pixels as
+  // they are, so a trace left in them stays in view.
+  test("numbers shown in between leave no trace once the same numbers are shown again", async () => {
+    const place = { x: 1700, y: 20, width: 200, height: 100 };
+    const under = readFileSync(screenshot(display, join(tmpdir(), "qm-program-hud-under.png"), place));
+    assert.deepEqual(await invoke(driver, "toggle_hud", { show: true }), { answer: "null" });
+    const hud = await waitFor("the HUD", () => xWindows(display, "HUD").find((w) => w.x === 1700));
+    assert.deepEqual(hud, { ...place, id: hud.id });
+    const hudHandle = await waitFor("the HUD's page in the session",
+      async () => (await driver.getAllWindowHandles()).find((h) => h !== mainHandle));
+    await driver.switchTo().window(hudHandle);
+    try {
+      await waitFor("the HUD page", () => driver.executeScript("return !!document.querySelector('[data-testid=hud-l]')"));
+      // Every frame compared is drawn in Inter, not in a face shown while Inter loads.
+      await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+        document.fonts.load("700 24px Inter", "LMB: 0").then(() => document.fonts.ready).then(() => done(), () => done());`);
+      // The meter's own reports are held back, so that only the numbers below are shown.
+      await driver.executeScript(`
+        const shell = window.__QM_SHELL__, page = shell.dispatch;
+        shell.dispatch = (name, payload) => (name === "cps" ? undefined : page(name, payload));
+        window.__show = (l, r) => page("cps", JSON.stringify({ l, r }));`);
+      let n = 0;
+      // The HUD's pixels once `check` holds for them: frames reach the screen after the page's
+      // change, later on a loaded machine. The last screenshot is kept in the file for a look.
+      const frame = async (l, r, what, check) => {
+        await driver.executeScript("window.__show(arguments[0], arguments[1])", l, r);
+        const file = join(tmpdir(), `qm-program-hud-frame-${++n}.png`);
+        let pixels;
+        await waitFor(what, () => check((pixels = readFileSync(screenshot(display, file, hud)))), 5000, 100)
+          .catch((e) => { throw new Error(`${e.message} (see ${file})`); });
+        return pixels;
+      };
+      let previous = under;
+      const quiet = await frame(0, 0, "the first frame, drawn and steady", (p) => {
+        const steady = !p.equals(under) && p.equals(previous);
+        previous = p;
+        return steady;
+      });
+      const shown = await frame(16, 3, "LMB: 16 and RMB: 3 in the window", (p) => !p.equals(quiet));
+      await frame(10, 12, "LMB: 10 and RMB: 12 in the window", (p) => !p.equals(shown) && !p.equals(quiet));
+      await frame(7, 1, "LMB: 7 and RMB: 1 in the window", (p) => !p.equals(quiet));
+      await frame(0, 0, "LMB: 0 and RMB: 0 as they were before, without traces of 16, 10, 7, 3, 12 or 1",
+        (p) => p.equals(quiet));
+    } finally {
+      await driver.switchTo().window(mainHandle);
+      await invoke(driver, "toggle_hud", { show: false });
+      await waitFor("the HUD to close", () => xWindows(display, "HUD").length === 0);
+    }
+  });
 });
 
 describe("script dialogs", () => {

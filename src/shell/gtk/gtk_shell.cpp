@@ -1,6 +1,5 @@
 #include "shell/gtk/gtk_shell.hpp"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,31 +54,6 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), data);
 }
 
-// The windows are painted without the GPU (hardware acceleration is off), yet GDK probes GLX for
-// its visuals and WebKit opens an EGL display in this process all the same; on Mesa either loads
-// the driver and its LLVM, some 20 MB of this process and a fifth of a second at start, for nothing.
-// GDK_GL=disable turns GDK's probe off. EGL is turned off here only: glvnd reads its vendor list
-// once, at its first use, so it is made to load an empty list now and the variable is put back
-// before any web process starts, since the web process needs EGL and inherits this environment.
-void leave_gl_out_of_this_process() {
-  g_setenv("GDK_GL", "disable", FALSE);
-  void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
-  if (!egl) return;
-  using QueryString = const char* (*)(void*, int);
-  constexpr int egl_extensions = 0x3055;
-  if (auto query = reinterpret_cast<QueryString>(dlsym(egl, "eglQueryString"))) {
-    const char* given = g_getenv("__EGL_VENDOR_LIBRARY_FILENAMES");
-    std::string kept = given ? given : "";
-    g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null", TRUE);
-    query(nullptr, egl_extensions);
-    if (given)
-      g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", kept.c_str(), TRUE);
-    else
-      g_unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
-  }
-  dlclose(egl);
-}
-
 }  // namespace
 
 GtkShell::GtkShell(PackagedConfig config, Callbacks callbacks, platform::Platform platform, Options options)
@@ -101,7 +75,11 @@ void GtkShell::run() {
     g_unsetenv("WEBKIT_INSPECTOR_SERVER");
     g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
-  leave_gl_out_of_this_process();
+  // A see-through page is drawn by WebKit's compositor (see make_settings), which needs GL in this
+  // process and in the web process. Its layers are still painted on the CPU, as the other pages
+  // are: a 200 x 100 page gains nothing from a GPU painting context, which costs the web process
+  // some 15 MB more. A value the user set is kept.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) fatal("error while running the application: cannot open the display");
   if (options_.on_display_open) options_.on_display_open(platform_);
   g_set_prgname(options_.automation_name.c_str());

@@ -161,7 +161,7 @@ void on_drag_request(WebKitUserContentManager*, WebKitJavascriptResult*, gpointe
   gtk_window_begin_move_drag(self(data).window, 1, x, y, GDK_CURRENT_TIME);
 }
 
-WebKitSettings* make_settings() {
+WebKitSettings* make_settings(const WindowOptions& options) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -172,8 +172,15 @@ WebKitSettings* make_settings() {
   webkit_settings_set_enable_webaudio(settings, FALSE);
   webkit_settings_set_enable_webgl(settings, FALSE);
   webkit_settings_set_enable_media(settings, FALSE);
-  // Two small pages need no GPU; the GL set-up costs a web process tens of megabytes and seconds.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Pages that paint their own background are drawn straight into the view's backing store, with
+  // no compositor and no GL context for it in the web process. That store takes each update by
+  // blending it over the last frame, so where a page paints nothing the old pixels stay ("LMB: 16"
+  // over the remains of "10" and "0"). A page seen through is therefore drawn by WebKit's
+  // compositor, which clears each frame before drawing it. Without GL WebKit falls back to the
+  // backing store.
+  webkit_settings_set_hardware_acceleration_policy(settings, options.transparent && !options.page_paints_background
+                                                                 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 
@@ -206,7 +213,7 @@ std::unique_ptr<WebWindow> create_web_window(GtkShell& shell, const WindowOption
   webkit_user_content_manager_register_script_message_handler(contents, drag.c_str());
   g_signal_connect(contents, ("script-message-received::" + drag).c_str(), G_CALLBACK(on_drag_request), data);
 
-  WebKitSettings* settings = make_settings();
+  WebKitSettings* settings = make_settings(options);
   // A related view takes its web process, context and automation state from the view it relates to.
   GObject* view_object = related
       ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", contents,
