@@ -37,6 +37,9 @@ std::string encode_settings_pretty(const AppSettings& settings);
 std::string encode_settings_compact(const AppSettings& settings);
 // The same as values inside a larger text (an answer that holds the list and the settings).
 void write_macro_list(JsonTextWriter& out, const MacroList& list);
+// The exact length of the list's text in this layout, written where `depth` objects and arrays are
+// open, so that a writer can be given the room of the whole text at once.
+std::size_t macro_list_text_size(const MacroList& list, JsonLayout layout, std::size_t depth = 0);
 void write_settings(JsonTextWriter& out, const AppSettings& settings);
 
 }  // namespace qm::model
