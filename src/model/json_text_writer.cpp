@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 
 #include "model/utf8.hpp"
 
@@ -14,6 +15,25 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr std::size_t kLongestEscape = 6;
 
 bool passes_unchanged(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c < 0x80; }
+
+// Whether any of the eight bytes of `word` is zero.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+bool has_zero_byte(std::uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
+
+// From `i` on, the position of the first byte that does not pass unchanged (or the end): eight
+// bytes at a time, as names and types are plain ASCII nearly always.
+std::size_t skip_unchanged(std::string_view text, std::size_t i) {
+  for (; text.size() - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const bool control = ((word - 0x20 * kOnes) & ~word & kHighs) != 0;  // a byte below 0x20 (or 0x80 and up)
+    if ((word & kHighs) != 0 || control || has_zero_byte(word ^ ('"' * kOnes)) || has_zero_byte(word ^ ('\\' * kOnes)))
+      break;
+  }
+  while (i < text.size() && passes_unchanged(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
 
 // The escape of an ASCII byte that needs one, or empty.
 std::string_view short_escape(unsigned char c) {
@@ -29,7 +49,8 @@ std::string_view short_escape(unsigned char c) {
   }
 }
 
-// Writes the JSON string of `text` at `out`, which has room for json_string_size(text) bytes.
+}  // namespace
+
 char* write_json_string(char* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   *out++ = '"';
@@ -39,12 +60,8 @@ char* write_json_string(char* out, std::string_view text) {
     std::memcpy(out, text.data() + run, i - run);
     out += i - run;
   };
-  while (i < text.size()) {
+  while ((i = skip_unchanged(text, i)) < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (passes_unchanged(c)) {
-      ++i;
-      continue;
-    }
     if (c >= 0x80) {
       std::size_t maximal = 1;
       if (const std::size_t n = utf8_sequence(text.substr(i), &maximal); n != 0) {
@@ -75,17 +92,11 @@ char* write_json_string(char* out, std::string_view text) {
   return out;
 }
 
-}  // namespace
-
 std::size_t json_string_size(std::string_view text) {
   std::size_t size = 2 + text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
+  while ((i = skip_unchanged(text, i)) < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (passes_unchanged(c)) {
-      ++i;
-      continue;
-    }
     if (c >= 0x80) {
       std::size_t maximal = 1;
       if (const std::size_t n = utf8_sequence(text.substr(i), &maximal); n != 0) {
@@ -129,7 +140,7 @@ void JsonTextWriter::grow(std::size_t more) {
 
 void JsonTextWriter::raw_string(std::string_view text) {
   // Most texts fit the room whatever they hold; only near the end is their exact length worked out.
-  if (buffer_.size() - length_ < kLongestEscape * text.size() + 2) ensure(json_string_size(text));
+  if (room_left() < json_string_bound(text.size())) ensure(json_string_size(text));
   length_ = static_cast<std::size_t>(write_json_string(buffer_.data() + length_, text) - buffer_.data());
 }
 

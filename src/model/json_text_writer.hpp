@@ -20,6 +20,11 @@ void append_json_string(std::string& out, std::string_view text);
 std::size_t json_string_size(std::string_view text);
 // The number of decimal digits of `value`.
 std::size_t decimal_digits(std::uint64_t value);
+// The most bytes append_json_string can write for a text of `length` bytes.
+constexpr std::size_t json_string_bound(std::size_t length) { return 6 * length + 2; }
+// Writes what append_json_string would append at `out`, which has room for json_string_size(text)
+// bytes; returns the end.
+char* write_json_string(char* out, std::string_view text);
 
 class JsonTextWriter {
  public:
@@ -52,6 +57,15 @@ class JsonTextWriter {
   }
   void raw_string(std::string_view text);
   void raw_number(std::uint64_t value);
+  // Room for `bytes` more bytes, written at the returned place, then commit() with the end of what
+  // was written there: for runs of raw text of a known longest length, written without a check per
+  // token.
+  std::size_t room_left() const { return buffer_.size() - length_; }
+  char* room(std::size_t bytes) {
+    ensure(bytes);
+    return buffer_.data() + length_;
+  }
+  void commit(const char* end) { length_ = static_cast<std::size_t>(end - buffer_.data()); }
 
   // The text written so far; the writer is left empty.
   std::string take();

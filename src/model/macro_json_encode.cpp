@@ -1,3 +1,5 @@
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "model/macro_json.hpp"
@@ -31,6 +33,13 @@ struct Joints {
     ms = joint(",", step_member, "ms");
     action_close = joint("", step, {}, "}");
     macro_close = joint("", macro, {}, "}");
+    // The longest a macro's and a step's fixed text and numbers can be; texts come on top.
+    for (const std::string* fixed : {&next_macro, &id, &name, &trigger, &kind, &code, &trigger_close, &mode, &actions,
+                                     &first_action, &actions_close, &macro_close})
+      macro_fixed += fixed->size();
+    macro_fixed += kLongestNumber;
+    for (const std::string* fixed : {&next_action, &type, &vk, &button, &ms, &action_close}) action_fixed += fixed->size();
+    action_fixed += 3 * kLongestNumber;
   }
   // `before`, the line break and indent of `level` when pretty, the key if any, then `after`.
   std::string joint(std::string_view before, std::size_t level, std::string_view key = {},
@@ -46,16 +55,20 @@ struct Joints {
   std::string id, name, trigger, kind, code, trigger_close, mode, actions;
   std::string first_action, next_action, actions_close;
   std::string type, vk, button, ms, action_close, macro_close;
+  std::size_t macro_fixed = 0, action_fixed = 0;
+  static constexpr std::size_t kLongestNumber = 20;
 };
 
 constexpr std::string_view kEmpty = "[]";
 constexpr std::string_view kNull = "null";
 
 // Counts what a JsonTextWriter would be given, so the text's room is known before it is written.
+// Exact, or (much quicker) as if no text needed an escape, which is the exact length nearly always.
+template <bool Exact>
 struct TextSize {
   std::size_t bytes = 0;
   void raw(std::string_view text) { bytes += text.size(); }
-  void raw_string(std::string_view text) { bytes += json_string_size(text); }
+  void raw_string(std::string_view text) { bytes += Exact ? json_string_size(text) : text.size() + 2; }
   void raw_number(std::uint64_t value) { bytes += decimal_digits(value); }
 };
 
@@ -128,10 +141,74 @@ void write_list(Out& out, const Joints& joints, const MacroList& list) {
   out.raw(joints.list_close);
 }
 
+// Writes at a place with room enough, without a check per token.
+struct Cursor {
+  char* at;
+  void raw(std::string_view text) {
+    // Runs are short: two overlapping copies of a fixed size beat a call to memcpy.
+    const std::size_t n = text.size();
+    const char* from = text.data();
+    if (n >= 16 && n <= 32) {
+      std::memcpy(at, from, 16);
+      std::memcpy(at + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+      std::memcpy(at, from, 8);
+      std::memcpy(at + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(at, from, 4);
+      std::memcpy(at + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i) at[i] = from[i];
+    } else {
+      std::memcpy(at, from, n);
+    }
+    at += n;
+  }
+  void raw_string(std::string_view text) { at = write_json_string(at, text); }
+  void raw_number(std::uint64_t value) { at = std::to_chars(at, at + Joints::kLongestNumber, value).ptr; }
+};
+
+// The most a macro's text can take, its joint before it included.
+std::size_t longest_text(const Joints& joints, const MacroDef& macro) {
+  std::size_t bound = joints.macro_fixed + json_string_bound(macro.id.size()) + json_string_bound(macro.name.size()) +
+                      json_string_bound(macro.mode.size());
+  if (macro.trigger) bound += json_string_bound(macro.trigger->kind.size());
+  for (const Action& action : macro.actions) bound += joints.action_fixed + json_string_bound(action.type.size());
+  return bound;
+}
+
+// One room per macro: its longest length while the room lasts, its exact length near the end (the
+// writer was given the exact length of the whole text and must not be made to grow).
+void write_list(JsonTextWriter& out, const Joints& joints, const MacroList& list) {
+  if (list.empty()) return out.raw(kEmpty);
+  const std::string* joint = &joints.first_macro;
+  for (const MacroDef& macro : list) {
+    std::size_t room = longest_text(joints, macro);
+    if (room > out.room_left()) {
+      TextSize<true> exact;
+      exact.raw(*joint);
+      write_macro(exact, joints, macro);
+      room = exact.bytes;
+    }
+    Cursor cursor{out.room(room)};
+    cursor.raw(*joint);
+    joint = &joints.next_macro;
+    write_macro(cursor, joints, macro);
+    out.commit(cursor.at);
+  }
+  out.raw(joints.list_close);
+}
+
 }  // namespace
 
 std::size_t macro_list_text_size(const MacroList& list, JsonLayout layout, std::size_t depth) {
-  TextSize size;
+  TextSize<true> size;
+  write_list(size, Joints(layout, depth), list);
+  return size.bytes;
+}
+
+std::size_t macro_list_text_room(const MacroList& list, JsonLayout layout, std::size_t depth) {
+  TextSize<false> size;
   write_list(size, Joints(layout, depth), list);
   return size.bytes;
 }
@@ -151,8 +228,9 @@ void write_settings(JsonTextWriter& out, const AppSettings& settings) {
 namespace {
 
 std::string encode_list(const MacroList& list, JsonLayout layout) {
-  // Measured first: the text is written once into memory of its exact length, never moved.
-  JsonTextWriter out(layout, macro_list_text_size(list, layout));
+  // Measured first: the text is written once into memory of its length, and moved only when some
+  // text in it needs escapes.
+  JsonTextWriter out(layout, macro_list_text_room(list, layout));
   write_macro_list(out, list);
   return out.take();
 }

@@ -98,6 +98,15 @@ TEST(JsonString, EscapesOnlyQuoteBackslashAndControls) {
   }
 }
 
+TEST(Encode, TheRoomIsTheTextsLengthWhenNoTextNeedsAnEscape) {
+  MacroList list = rich_list();
+  list.erase(list.begin());  // the one with quotes and a line feed
+  list.back().id = "m/2";
+  list.back().name = "é😀/\x7f Имя";
+  for (const auto layout : {JsonLayout::pretty, JsonLayout::compact})
+    EXPECT_EQ(macro_list_text_room(list, layout), macro_list_text_size(list, layout));
+}
+
 // Texts are written into memory sized beforehand, so the size must be the text's to the byte.
 TEST(Encode, TheMeasuredSizeIsTheTextsLengthInBothLayoutsAndAtAnyDepth) {
   MacroList lists[] = {{}, rich_list(), rich_list()};
@@ -107,6 +116,8 @@ TEST(Encode, TheMeasuredSizeIsTheTextsLengthInBothLayoutsAndAtAnyDepth) {
     for (const auto layout : {JsonLayout::pretty, JsonLayout::compact}) {
       const std::string alone = layout == JsonLayout::pretty ? encode_macro_list_pretty(list) : encode_macro_list_compact(list);
       EXPECT_EQ(macro_list_text_size(list, layout), alone.size());
+      // The quick room leaves the escapes out: never more than the text, exact without escapes.
+      EXPECT_LE(macro_list_text_room(list, layout), alone.size());
       // Inside an object, as the load answer holds it, written by a writer given no room at all.
       JsonTextWriter out(layout);
       out.begin_object();

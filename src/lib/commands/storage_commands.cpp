@@ -19,9 +19,9 @@ std::string answer_text(const StoredState& answer) {
     const auto path = answer.corrupt_copy->u8string();
     corrupt_copy.assign(reinterpret_cast<const char*>(path.data()), path.size());
   }
-  // The exact room of the list and a bound for the rest, so the text is written once, never moved.
+  // The room of the whole text, so that it is written once and not moved as it grows.
   constexpr std::size_t kMembers = 64;  // the keys, the settings and the brackets
-  const std::size_t room = model::macro_list_text_size(answer.macros, model::JsonLayout::compact, 1) + kMembers +
+  const std::size_t room = model::macro_list_text_room(answer.macros, model::JsonLayout::compact, 1) + kMembers +
                            model::json_string_size(corrupt_copy);
   model::JsonTextWriter out(model::JsonLayout::compact, room);
   out.begin_object();
