@@ -1,5 +1,5 @@
-# What the Windows build takes from outside Debian: the WebView2 SDK (NuGet) and the brotli decoder's
-# sources (npm). Each is restored by its script under build/ and found through a cache variable; a
+# What the Windows build takes from outside Debian: the WebView2 SDK (NuGet), the brotli decoder's
+# sources (npm) and simdjson's single-header sources (Debian's source archive). Each is restored by its script under build/ and found through a cache variable; a
 # machine without dotnet or npm points the variable at a folder of its own.
 
 function(qm_restored_folder variable script check description)
@@ -28,6 +28,17 @@ file(GLOB qm_brotli_dec_sources ${QM_BROTLI_SOURCE}/common/*.c ${QM_BROTLI_SOURC
 add_library(qm_brotli_dec STATIC ${qm_brotli_dec_sources})
 target_include_directories(qm_brotli_dec SYSTEM PUBLIC ${QM_BROTLI_SOURCE}/include)
 target_compile_options(qm_brotli_dec PRIVATE -w)
+
+set(QM_SIMDJSON_SOURCE "${PROJECT_SOURCE_DIR}/build/simdjson-source/3.0.1"
+    CACHE PATH "simdjson 3.0.1's single-header sources (simdjson.h, simdjson.cpp)")
+qm_restored_folder(QM_SIMDJSON_SOURCE restore-simdjson-source.sh simdjson.cpp "The simdjson sources")
+
+# simdjson, compiled by the cross compiler; the same release Debian ships for Linux. It picks the
+# fastest of its kernels for the processor at run time, as Debian's library does.
+add_library(qm_simdjson STATIC ${QM_SIMDJSON_SOURCE}/simdjson.cpp)
+target_include_directories(qm_simdjson SYSTEM PUBLIC ${QM_SIMDJSON_SOURCE})
+target_compile_options(qm_simdjson PRIVATE -w)
+add_library(simdjson::simdjson ALIAS qm_simdjson)
 
 # The WebView2 header: a system include (its pragmas warn otherwise), with a forwarding header for
 # the one include whose case differs from MinGW's file name.

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # native build and unit tests
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  # the fast JSON reader (3.0.1 in Debian 12; the Windows build compiles the same release's sources)
+  libsimdjson-dev
   # Windows cross build and its tests under Wine
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xdotool
   # the stand-in WebView2 loader of the Windows tests is generated from the SDK header
@@ -16,15 +18,19 @@ packages=(
   libx11-dev libxi-dev libxtst-dev x11-xserver-utils
   # checking the digest of restored sources
   openssl
+  # fetching the simdjson sources for the Windows build
+  curl
   # page end-to-end tests
   chromium
 )
 
 # The WebView2 SDK for the Windows build comes from NuGet, not Debian; the brotli decoder's sources
-# for it from the npm registry (Debian builds brotli for Linux only).
+# for it from the npm registry (Debian builds brotli for Linux only); simdjson's single-header
+# sources for it from Debian's own source archive.
 restore_sdk() {
   "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null
   "$(dirname "$0")/restore-brotli-source.sh" >/dev/null
+  "$(dirname "$0")/restore-simdjson-source.sh" >/dev/null
 }
 
 missing=()

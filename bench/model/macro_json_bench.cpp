@@ -1,10 +1,13 @@
 // Decoding and encoding a macro list of 20-step macros: 1,000 of them, and the scale from 10 to
-// 10,000 for decoding. The bare parse (the library's lexer and parser with a handler that keeps
-// nothing) is the floor that any reader built on it can reach.
+// 10,000 for decoding. References in the same run: the streaming reader alone (what decoding cost
+// before the fast reader went in front of it), nlohmann's bare parse (its lexer and parser with a
+// handler that keeps nothing) and simdjson's bare parse of the same text into its parsed view,
+// which is the floor of the fast reader.
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "model/macro_json.hpp"
 
@@ -66,6 +69,49 @@ void DecodeText(benchmark::State& state) {
 }
 BENCHMARK(DecodeText<true>)->Name("DecodePrettyText")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeText<false>)->Name("DecodeCompactText")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+
+template <bool Pretty>
+void StreamDecodeText(benchmark::State& state) {
+  const MacroList list = large_list(static_cast<std::uint32_t>(state.range(0)));
+  const std::string text = Pretty ? qm::model::encode_macro_list_pretty(list) : qm::model::encode_macro_list_compact(list);
+  for (auto _ : state) {
+    auto decoded = qm::model::detail::stream_decode_macro_list(text);
+    if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(StreamDecodeText<true>)->Name("StreamDecodePrettyText")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamDecodeText<false>)->Name("StreamDecodeCompactText")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+
+// simdjson's own parse with a fresh parser each time, as the fast reader does.
+template <bool Pretty>
+void SimdjsonParse(benchmark::State& state) {
+  const MacroList list = large_list(static_cast<std::uint32_t>(state.range(0)));
+  const std::string text = Pretty ? qm::model::encode_macro_list_pretty(list) : qm::model::encode_macro_list_compact(list);
+  for (auto _ : state) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(SimdjsonParse<true>)->Name("SimdjsonParsePretty")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SimdjsonParse<false>)->Name("SimdjsonParseCompact")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+
+void SimdjsonParseReused(benchmark::State& state) {
+  const MacroList list = large_list(static_cast<std::uint32_t>(state.range(0)));
+  const std::string text = qm::model::encode_macro_list_pretty(list);
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(SimdjsonParseReused)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
 
 template <bool Pretty>
 void BareSaxParse(benchmark::State& state) {

@@ -7,7 +7,8 @@
 // unsigned 32-bit integers written in digits only. Text must hold exactly one value: no byte-order
 // mark, nothing after it (a NUL byte included), no key twice in a record. A rejection carries the
 // reader's message with line and column, and never yields part of a list. The command arguments
-// are read by the same reader (model/record_reader.hpp) straight from their text.
+// are read by the same reader (model/record_reader.hpp) straight from their text. A faster reader
+// (model/fast_record_reader.hpp) goes first and answers only where it is sure of the same result.
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,6 +36,13 @@ std::string encode_macro_list_pretty(const MacroList& list);
 std::string encode_macro_list_compact(const MacroList& list);
 std::string encode_settings_pretty(const AppSettings& settings);
 std::string encode_settings_compact(const AppSettings& settings);
+// The streaming reader alone, without the fast reader in front of it: what the decoders answer
+// must always equal these (tests and benchmarks compare them).
+namespace detail {
+Decoded<MacroList> stream_decode_macro_list(std::string_view json_text);
+Decoded<AppSettings> stream_decode_settings(std::string_view json_text);
+}  // namespace detail
+
 // The same as values inside a larger text (an answer that holds the list and the settings).
 void write_macro_list(JsonTextWriter& out, const MacroList& list);
 // The exact length of the list's text in this layout, written where `depth` objects and arrays are

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <string>
 
+#include "model/fast_record_reader.hpp"
 #include "model/macro_json.hpp"
 #include "model/record_reader.hpp"
 
@@ -79,8 +80,23 @@ Decoded<T> decode_text(std::string_view text) {
 
 }  // namespace
 
-Decoded<MacroList> decode_macro_list(std::string_view json_text) { return decode_text<MacroList>(json_text); }
+// The fast reader answers only where it is sure; the streaming reader reads everything else, so
+// every result and message is the streaming reader's.
+Decoded<MacroList> decode_macro_list(std::string_view json_text) {
+  if (auto fast = fast_read_macro_list(json_text)) return {std::move(*fast)};
+  return decode_text<MacroList>(json_text);
+}
 
-Decoded<AppSettings> decode_settings(std::string_view json_text) { return decode_text<AppSettings>(json_text); }
+Decoded<AppSettings> decode_settings(std::string_view json_text) {
+  if (auto fast = fast_read_settings(json_text)) return {*fast};
+  return decode_text<AppSettings>(json_text);
+}
+
+namespace detail {
+
+Decoded<MacroList> stream_decode_macro_list(std::string_view json_text) { return decode_text<MacroList>(json_text); }
+Decoded<AppSettings> stream_decode_settings(std::string_view json_text) { return decode_text<AppSettings>(json_text); }
+
+}  // namespace detail
 
 }  // namespace qm::model

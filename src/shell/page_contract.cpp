@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include <simdjson.h>
 
 namespace qm::shell {
 namespace {
@@ -31,7 +34,8 @@ std::string page_prelude_script(std::string_view label, std::string_view send, s
   script += R"JS(,
     invoke(cmd, argsJson) {
       if (typeof send !== "function") return Promise.reject("the shell is not reachable");
-      const message = JSON.stringify({ cmd: String(cmd), args: argsJson === undefined ? "{}" : String(argsJson) });
+      // The argument object goes in as it is, not as a string: the shell then reads it once.
+      const message = '{"cmd":' + JSON.stringify(String(cmd)) + ',"args":' + (argsJson === undefined ? "{}" : String(argsJson)) + "}";
       // A channel that throws at once fails the call like one that rejects.
       return new Promise((resolve) => resolve(send(message))).then(
         (answer) => String(answer),
@@ -65,91 +69,112 @@ std::string event_delivery_script(std::string_view event, std::string_view paylo
 
 namespace {
 
-// Takes "cmd" and "args" out of the message without building a tree: the argument text of a
-// large save is most of the message and is moved, not copied.
-class EnvelopeReader {
- public:
-  bool null() { return value("null"); }
-  bool boolean(bool) { return value("a boolean"); }
-  bool number_integer(std::int64_t) { return value("a number"); }
-  bool number_unsigned(std::uint64_t) { return value("a number"); }
-  bool number_float(double, const std::string&) { return value("a number"); }
-  bool binary(nlohmann::json::binary_t&) { return value("binary data"); }
-  bool string(std::string& text) {
-    if (depth_ == 1 && member_ == Member::cmd) {
-      name_ = std::move(text);
-      has_name_ = true;
-    } else if (depth_ == 1 && member_ == Member::args) {
-      args_ = std::move(text);
-      has_args_ = true;
-    }
-    return value("a string");
-  }
-  bool start_object(std::size_t) { return open(true); }
-  bool start_array(std::size_t) { return open(false); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(std::string& name) {
-    if (depth_ != 1) return true;
-    // A key given twice counts with its last value, as a parsed object would hold it.
-    member_ = name == "cmd" ? Member::cmd : name == "args" ? Member::args : Member::other;
-    if (member_ == Member::cmd) has_name_ = false;
-    if (member_ == Member::args) has_args_ = args_not_text_ = false;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+namespace od = simdjson::ondemand;
 
-  bool object_ = false;  // the message is an object
-  bool has_name_ = false;
-  bool has_args_ = false;
-  bool args_not_text_ = false;
-  std::string name_;
-  std::string args_;
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
- private:
-  enum class Member : std::uint8_t { none, cmd, args, other };
+std::string_view without_trailing_space(std::string_view text) {
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
 
-  bool value(const char*) {
-    if (depth_ == 0) return false;  // a message that is no object
-    if (depth_ == 1) {
-      if (member_ == Member::args && !has_args_) args_not_text_ = true;
-      member_ = Member::none;
-    }
-    return true;
+// Whether a value the shell does not read is well-formed JSON all the same, by the rules the
+// commands read their arguments with. The streaming view skips such values without reading them,
+// so their text is checked on its own; they are rare and small.
+bool well_formed(od::value& value) {
+  std::string_view text;
+  od::json_type type;
+  if (value.type().get(type) != simdjson::SUCCESS) return false;
+  if (type == od::json_type::object) {
+    od::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS || object.raw_json().get(text) != simdjson::SUCCESS)
+      return false;
+  } else if (type == od::json_type::array) {
+    od::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS || array.raw_json().get(text) != simdjson::SUCCESS)
+      return false;
+  } else {
+    text = value.raw_json_token();
   }
-  bool open(bool object) {
-    if (depth_ == 0) object_ = object;
-    if (depth_ == 1 && member_ == Member::args) args_not_text_ = true;
-    ++depth_;
-    return depth_ > 1 || object_;
-  }
-  bool close() {
-    --depth_;
-    if (depth_ == 1) member_ = Member::none;
-    return true;
-  }
+  return nlohmann::json::accept(text);
+}
 
-  std::size_t depth_ = 0;
-  Member member_ = Member::none;
+// The call's number when it is written as digits alone (an unsigned integer); nothing otherwise.
+std::optional<std::uint64_t> call_number(od::value& value, bool& well_formed_value) {
+  const std::string_view token = without_trailing_space(value.raw_json_token());
+  const bool digits = !token.empty() && token.find_first_not_of("0123456789") == std::string_view::npos;
+  if (std::uint64_t number = 0; digits && value.get_uint64().get(number) == simdjson::SUCCESS) return number;
+  well_formed_value = well_formed(value);
+  return std::nullopt;
+}
+
+struct Envelope {
+  bool read = false;  // one well-formed object, nothing after it
+  bool has_name = false;
+  bool has_args = false;
+  bool args_not_object = false;
+  std::string name;
+  std::string_view args;  // inside the message
+  std::optional<std::uint64_t> id;
 };
 
-bool begins_an_object(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\n\r");
-  return first != std::string_view::npos && text[first] == '{';
+// Reads the members of the message that the shell needs, in one pass, and takes the argument
+// object's text as it stands in the message: the command reads it, once.
+Envelope read_envelope(std::string_view message) {
+  Envelope envelope;
+  const simdjson::padded_string padded(message);
+  od::parser parser;
+  od::document document;
+  od::object root;
+  if (parser.iterate(padded).get(document) != simdjson::SUCCESS) return envelope;
+  if (document.get_object().get(root) != simdjson::SUCCESS) return envelope;
+  for (auto member : root) {
+    std::string_view key;
+    od::value value;
+    if (member.unescaped_key().get(key) != simdjson::SUCCESS) return envelope;
+    if (member.value().get(value) != simdjson::SUCCESS) return envelope;
+    // A key given twice counts with its last value, as a parsed object would hold it.
+    if (key == "cmd") {
+      std::string_view name;
+      envelope.has_name = value.get_string().get(name) == simdjson::SUCCESS;
+      if (envelope.has_name) envelope.name = std::string(name);
+      else if (!well_formed(value)) return envelope;
+    } else if (key == "args") {
+      od::object args;
+      std::string_view text;
+      envelope.has_args = true;
+      envelope.args_not_object = value.get_object().get(args) != simdjson::SUCCESS;
+      if (envelope.args_not_object) {
+        if (!well_formed(value)) return envelope;
+      } else if (args.raw_json().get(text) != simdjson::SUCCESS) {
+        return envelope;
+      } else {
+        const auto offset = reinterpret_cast<const char*>(text.data()) - padded.data();
+        envelope.args = without_trailing_space(message.substr(static_cast<std::size_t>(offset), text.size()));
+      }
+    } else if (key == "id") {
+      bool fine = true;
+      envelope.id = call_number(value, fine);
+      if (!fine) return envelope;
+    } else if (!well_formed(value)) {
+      return envelope;
+    }
+  }
+  // Past the object's end there must be nothing but white space.
+  envelope.read = document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+  return envelope;
 }
 
 }  // namespace
 
 std::variant<PageCall, std::string> parse_page_call(std::string_view message) {
-  EnvelopeReader envelope;
-  // A NUL byte would end the message early for the parser; no well-formed message holds one raw.
-  const bool read = message.find('\0') == std::string_view::npos &&
-                    nlohmann::json::sax_parse(message.begin(), message.end(), &envelope);
-  if (!read || !envelope.object_ || !envelope.has_name_) return std::string("invalid page call: no command name");
-  if (envelope.args_not_text_) return std::string("invalid page call: arguments are not JSON text");
-  PageCall call{std::move(envelope.name_), envelope.has_args_ ? std::move(envelope.args_) : std::string("{}")};
-  if (!begins_an_object(call.args_json)) return std::string("invalid page call: arguments are not a JSON object");
-  return call;
+  // No well-formed message holds a raw NUL byte.
+  if (message.find('\0') != std::string_view::npos) return std::string("invalid page call: no command name");
+  Envelope envelope = read_envelope(message);
+  if (!envelope.read || !envelope.has_name) return std::string("invalid page call: no command name");
+  if (envelope.args_not_object) return std::string("invalid page call: arguments are not a JSON object");
+  return PageCall{std::move(envelope.name), envelope.has_args ? std::string(envelope.args) : std::string("{}"),
+                  envelope.id};
 }
 
 CallRoute route_page_call(std::string_view name, std::string_view window_label, const std::vector<Grant>& grants) {

@@ -4,6 +4,8 @@
 // form of a page call, and which calls the shell answers itself. The page's side of the same
 // contract is written at the top of ui/src/bridge/transport.ts; a shell adds only its own channel.
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,16 +42,20 @@ std::string drag_region_script(std::string_view start_move);
 // installed it; an event that comes earlier is dropped.
 std::string event_delivery_script(std::string_view event, std::string_view payload_json);
 
-// A page call as every shell receives it: the message {"cmd": name, "args": argsJsonText} that
-// invoke() sends. The argument text is handed on unread, so that the command reads it in its one
-// pass (shell/command_arguments.hpp).
+// A page call as every shell receives it: the message {"cmd": name, "args": argsObject} that
+// invoke() sends, the argument object spliced in as the page wrote it (JSON.stringify of the
+// arguments). The argument text is handed on as it stands in the message, so that the command
+// reads it in its one pass (shell/command_arguments.hpp).
 struct PageCall {
   std::string name;
-  std::string args_json;  // the argument text as the page sent it; "{}" when it sent none
+  std::string args_json;  // the argument object's text as the page sent it; "{}" when it sent none
+  // The call's number, where the channel pairs answers with calls itself (WebView2's web
+  // messages): member "id" when it is an unsigned integer written in digits.
+  std::optional<std::uint64_t> id;
 };
-// The call, or the refusal text. Refused: a message that is not one JSON object with a string
-// "cmd", an "args" that is not a string, and argument text that is plainly no object (it does not
-// begin with "{"). Whether the argument text is well-formed is found by the command that reads it.
+// The call, or the refusal text. Refused: a message that is not one well-formed JSON object with a
+// string "cmd", and an "args" that is not an object. Whether the argument object is well-formed
+// inside is found by the command that reads it.
 std::variant<PageCall, std::string> parse_page_call(std::string_view message);
 
 // A window query needs a grant for the calling window; every other name is the program's own

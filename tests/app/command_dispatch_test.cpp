@@ -137,6 +137,37 @@ TEST_F(CommandDispatch, SaveMacrosReadsItsArgumentTextByTheFileRules) {
   EXPECT_EQ(engine_macros()[0].trigger, (model::Trigger{"key", 70}));
 }
 
+// A page's message carries the argument object in its own text; the command reads that text as it
+// stands there, so its refusals say what they say for the same text sent alone, positions included.
+TEST_F(CommandDispatch, APageMessageHandsTheArgumentObjectOnAsItsOwnText) {
+  start_engine();
+  make_data_folder();
+  write_bytes(data_folder() / "macros.json", "old");
+  const std::string_view refused[] = {
+      "{\n \"macros\": [\n  [\"a\", \"b\", null, \"hold\", [[\"keyDown\", 1.5, null, null]]]\n ]\n}",
+      R"({"macros":[{"id":"a","name":"b","mode":"hold","actions":[],"id":"c"}]})",
+      R"({"macros":[],"x":[1,]})",
+      R"({"macros":[],"x":tru})",
+  };
+  for (const auto args : refused) {
+    const auto alone = shell.call_text("save_macros", std::string(args));
+    const auto in_message = shell.call_message("{\"cmd\":\"save_macros\",\"args\":" + std::string(args) + "}");
+    EXPECT_FALSE(in_message.ok) << args;
+    EXPECT_EQ(in_message.text, alone.text) << args;
+  }
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
+  EXPECT_EQ(shell.call_message(R"({"cmd":"save_macros","args":{"macros":[["a","b",["key",70],"hold",[]]]}})"),
+            kNullAnswer);
+  ASSERT_EQ(engine_macros().size(), 1u);
+  EXPECT_EQ(engine_macros()[0].trigger, (model::Trigger{"key", 70}));
+  // Brackets that do not match inside the arguments leave the message no JSON object at all.
+  EXPECT_EQ(shell.call_message(R"({"cmd":"save_macros","args":{"macros":[],"x":[1}]}})").text,
+            "invalid page call: no command name");
+  const auto not_an_object = shell.call_message(R"({"cmd":"save_macros","args":"{\"macros\":[]}"})");
+  EXPECT_FALSE(not_an_object.ok);
+  EXPECT_EQ(not_an_object.text, "invalid page call: arguments are not a JSON object");
+}
+
 TEST_F(CommandDispatch, CallsAreNotSerialised) {
   // A save held up on its file does not hold up a later call: the handler returns at once and the
   // later call is answered first.

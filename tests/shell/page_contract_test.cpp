@@ -8,14 +8,44 @@
 using namespace qm::shell;
 
 TEST(PageCall, TakesTheNameAndTheArgumentTextAsSent) {
-  auto ok = parse_page_call(R"({"cmd":"save_macros","args":"{\"macros\":[\"\\u00e9\"]}","extra":[1]})");
+  // The argument object's text is handed on as it stands in the message, escapes and all.
+  auto ok = parse_page_call(R"({"cmd":"save_macros","args":{"macros":["\u00e9"]} ,"extra":[1,{"a":null}]})");
   ASSERT_TRUE(std::holds_alternative<PageCall>(ok));
   EXPECT_EQ(std::get<PageCall>(ok).name, "save_macros");
   EXPECT_EQ(std::get<PageCall>(ok).args_json, R"({"macros":["\u00e9"]})");
+  EXPECT_FALSE(std::get<PageCall>(ok).id.has_value());
 
   auto bare = parse_page_call(R"({"cmd":"stop_all"})");
   ASSERT_TRUE(std::holds_alternative<PageCall>(bare));
   EXPECT_EQ(std::get<PageCall>(bare).args_json, "{}");
+
+  // A key given twice counts with its last value; the name is unescaped.
+  auto twice = parse_page_call(" {\"args\":{\"a\":1},\"cmd\":\"sto\\u0070_all\",\"args\":\n{ \"b\" : [ 2 ] }\n} \n");
+  ASSERT_TRUE(std::holds_alternative<PageCall>(twice));
+  EXPECT_EQ(std::get<PageCall>(twice).name, "stop_all");
+  EXPECT_EQ(std::get<PageCall>(twice).args_json, R"({ "b" : [ 2 ] })");
+}
+
+TEST(PageCall, TakesTheCallNumberOnlyWhenWrittenInDigits) {
+  const struct {
+    std::string_view message;
+    std::optional<std::uint64_t> id;
+  } cases[] = {
+      {R"({"id":7,"cmd":"x","args":{}})", 7},
+      {R"({"id":18446744073709551615,"cmd":"x"})", 18446744073709551615u},
+      {R"({"id":1,"cmd":"x","id":2})", 2},
+      {R"({"id":1,"cmd":"x","id":-2})", std::nullopt},
+      {R"({"id":-0,"cmd":"x"})", std::nullopt},
+      {R"({"id":1.0,"cmd":"x"})", std::nullopt},
+      {R"({"id":1e2,"cmd":"x"})", std::nullopt},
+      {R"({"id":18446744073709551616,"cmd":"x"})", std::nullopt},
+      {R"({"id":"1","cmd":"x"})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_page_call(c.message);
+    ASSERT_TRUE(std::holds_alternative<PageCall>(parsed)) << c.message << ": " << std::get<std::string>(parsed);
+    EXPECT_EQ(std::get<PageCall>(parsed).id, c.id) << c.message;
+  }
 }
 
 TEST(PageCall, RefusesMessagesThatAreNoCall) {
@@ -24,16 +54,24 @@ TEST(PageCall, RefusesMessagesThatAreNoCall) {
     std::string_view error;
   } cases[] = {
       {"not json", "invalid page call: no command name"},
+      {"", "invalid page call: no command name"},
       {"[]", "invalid page call: no command name"},
-      {R"({"args":"{}"})", "invalid page call: no command name"},
+      {R"({"args":{}})", "invalid page call: no command name"},
       {R"({"cmd":7})", "invalid page call: no command name"},
       {R"({"cmd":"x","cmd":7})", "invalid page call: no command name"},
+      {R"({"cmd":"x"} {})", "invalid page call: no command name"},
+      {R"({"cmd":"x",})", "invalid page call: no command name"},
+      {R"({"cmd":"x" "args":{}})", "invalid page call: no command name"},
+      {R"({"cmd":"x","args":{}])", "invalid page call: no command name"},
+      {R"({"cmd":"x","args":{},"extra":[1,]})", "invalid page call: no command name"},
+      {R"({"cmd":"x","args":{},"extra":tru})", "invalid page call: no command name"},
+      {R"({"cmd":"\ud800","args":{}})", "invalid page call: no command name"},
+      {"{\"cmd\":\"x\xff\"}", "invalid page call: no command name"},
       {std::string_view("{\"cmd\":\"x\"}\0junk", 16), "invalid page call: no command name"},
-      {R"({"cmd":"x","args":{}})", "invalid page call: arguments are not JSON text"},
-      {R"({"cmd":"x","args":null})", "invalid page call: arguments are not JSON text"},
-      {R"({"cmd":"x","args":"[1]"})", "invalid page call: arguments are not a JSON object"},
-      {R"({"cmd":"x","args":"null"})", "invalid page call: arguments are not a JSON object"},
-      {R"({"cmd":"x","args":""})", "invalid page call: arguments are not a JSON object"},
+      {R"({"cmd":"x","args":"{}"})", "invalid page call: arguments are not a JSON object"},
+      {R"({"cmd":"x","args":null})", "invalid page call: arguments are not a JSON object"},
+      {R"({"cmd":"x","args":[1]})", "invalid page call: arguments are not a JSON object"},
+      {R"({"cmd":"x","args":{},"args":7})", "invalid page call: arguments are not a JSON object"},
   };
   for (const auto& c : cases) {
     auto parsed = parse_page_call(c.message);

@@ -12,10 +12,12 @@ int main() {
 const assert = require("node:assert");
 globalThis.window = globalThis;
 window.addEventListener = () => {};
+const messages = [];
 window.webkit = { messageHandlers: { qm: { postMessage(message) {
+  messages.push(message);
   const call = JSON.parse(message);
   if (call.cmd === "throws") throw new Error("the channel broke");
-  if (call.cmd === "echo") return Promise.resolve(call.args);
+  if (call.cmd === "echo") return Promise.resolve(JSON.stringify(call.args));
   return Promise.reject(new Error(`command "${call.cmd}" not found`));
 } } } };
 )JS";
@@ -36,6 +38,8 @@ const seen = [];
   assert.deepStrictEqual(seen, [["cps", '{"l":2,"r":0}']]);
   assert.strictEqual(await shell.invoke("echo", '{"a":1}'), '{"a":1}');
   assert.strictEqual(await shell.invoke("echo"), "{}");
+  // The argument object goes into the message as its own text, not as a string.
+  assert.deepStrictEqual(messages, ['{"cmd":"echo","args":{"a":1}}', '{"cmd":"echo","args":{}}']);
   for (const [cmd, text] of [["nope", 'command "nope" not found'], ["throws", "the channel broke"]])
     await assert.rejects(shell.invoke(cmd, "{}"), (error) => error === text);
   console.log("page contract holds");

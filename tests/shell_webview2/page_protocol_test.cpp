@@ -32,7 +32,7 @@ TEST(WebView2PageProtocol, OnlyAddressesOfTheProgramsOriginNameAnAsset) {
 }
 
 TEST(WebView2PageProtocol, ACallCarriesItsNumberNameAndArguments) {
-  auto message = read_page_message(R"({"id":7,"cmd":"toggle_hud","args":"{\"show\":true}"})");
+  auto message = read_page_message(R"({"id":7,"cmd":"toggle_hud","args":{"show":true}})");
   auto* call = std::get_if<WebCall>(&message);
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(call->id, 7u);
@@ -50,14 +50,15 @@ TEST(WebView2PageProtocol, BadMessagesAreAnsweredWhenTheyCarryANumber) {
   } cases[] = {
       {"not json", std::nullopt},
       {R"(["id",1])", std::nullopt},
-      {R"({"cmd":"load_state","args":"{}"})", std::nullopt},
-      {R"({"id":-1,"cmd":"load_state","args":"{}"})", std::nullopt},
-      {R"({"id":1.5,"cmd":"load_state","args":"{}"})", std::nullopt},
-      {R"({"id":"1","cmd":"load_state","args":"{}"})", std::nullopt},
+      {R"({"cmd":"load_state","args":{}})", std::nullopt},
+      {R"({"id":-1,"cmd":"load_state","args":{}})", std::nullopt},
+      {R"({"id":1.5,"cmd":"load_state","args":{}})", std::nullopt},
+      {R"({"id":"1","cmd":"load_state","args":{}})", std::nullopt},
       {R"({"drag":"resize"})", std::nullopt},
-      {R"({"id":3,"args":"{}"})", 3},
-      {R"({"id":4,"cmd":"load_state","args":"[]"})", 4},
-      {R"({"id":5,"cmd":"load_state","args":{}})", 5},
+      {R"({"id":3,"args":{}})", 3},
+      {R"({"id":4,"cmd":"load_state","args":[]})", 4},
+      {R"({"id":5,"cmd":"load_state","args":"{}"})", 5},
+      {R"({"id":6,"cmd":"load_state","args":{}} x)", std::nullopt},
   };
   for (const auto& c : cases) {
     auto message = read_page_message(c.text);

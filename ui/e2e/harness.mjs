@@ -63,7 +63,7 @@ function installStandIn(config) {
       postMessage(message) {
         host.posted.push(message);
         const { id, cmd, args } = JSON.parse(message);
-        test.calls.push({ cmd, args: JSON.parse(args), at: performance.now() });
+        test.calls.push({ cmd, args, at: performance.now() });
         const reply = (data) => setTimeout(() => host.deliver(data), 0);
         if (cmd in test.failures) return reply({ id, ok: false, error: test.failures[cmd] });
         if (cmd === 'load_state') return loadGate.then(() => reply({ id, ok: true, answer: JSON.stringify(config.loadState) }));

@@ -14,7 +14,7 @@ describe('the WebView2 transport', () => {
     const shell = await browser.open({ transport: 'webview2', loadState: { macros, settings: { snapTap: false } } });
     const { page } = shell;
     await page.getByText('Beta').waitFor();
-    assert.deepEqual(await shell.posted(), [JSON.stringify({ id: 1, cmd: 'load_state', args: '{}' })]);
+    assert.deepEqual(await shell.posted(), ['{"id":1,"cmd":"load_state","args":{}}']);
 
     // Messages that answer nothing the page asked, or are not the shell's, change nothing.
     await shell.deliver({ id: 1, ok: true, answer: '{"macros":[],"settings":{"snapTap":true}}' });
@@ -25,11 +25,11 @@ describe('the WebView2 transport', () => {
     await page.getByTestId('macro-row').nth(1).getByTestId('running-dot').waitFor();
     assert.equal(await page.getByText('Alpha').count(), 1);
 
-    // The next call takes the next number and carries its arguments as JSON text.
+    // The next call takes the next number and carries its argument object in the message's text.
     await page.getByTestId('gear').click();
     await page.getByTestId('snap-switch').getByRole('switch').click();
     await page.waitForFunction(() => window.chrome.webview.posted.length === 2);
-    assert.deepEqual(JSON.parse((await shell.posted())[1]), { id: 2, cmd: 'set_snap_tap', args: '{"on":true}' });
+    assert.deepEqual((await shell.posted())[1], '{"id":2,"cmd":"set_snap_tap","args":{"on":true}}');
     assert.deepEqual(shell.errors, []);
     await shell.close();
   });

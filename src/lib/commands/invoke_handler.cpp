@@ -8,6 +8,7 @@
 #include "lib/commands/engine_commands.hpp"
 #include "lib/commands/storage_commands.hpp"
 #include "lib/hud_window.hpp"
+#include "model/fast_record_reader.hpp"
 #include "model/record_reader.hpp"
 #include "shell/command_arguments.hpp"
 
@@ -22,11 +23,16 @@ constexpr std::string_view kNullAnswer = "null";
 void run_load_state(const CommandCall& call) { call.responder.resolve(load_state(call.app)); }
 
 void run_save_macros(const CommandCall& call) {
-  // The list is read straight from the argument text into the records, by the file's rules.
+  // The list is read straight from the argument text into the records, by the file's rules: by
+  // the fast reader where it is sure, else by the streaming reader, which also words every refusal.
   model::MacroList macros;
-  model::RecordReader reader(macros);
-  auto open = [&reader]() -> model::RecordReader& { return reader; };
-  if (auto refusal = shell::read_argument(call, "macros", open)) return call.responder.reject(*refusal);
+  if (auto fast = model::fast_read_macro_list_member(call.args_json, "macros")) {
+    macros = std::move(*fast);
+  } else {
+    model::RecordReader reader(macros);
+    auto open = [&reader]() -> model::RecordReader& { return reader; };
+    if (auto refusal = shell::read_argument(call, "macros", open)) return call.responder.reject(*refusal);
+  }
   save_macros(call.app, std::move(macros));
   call.responder.resolve(std::string(kNullAnswer));
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "shell/command_arguments.hpp"
+#include "shell/page_contract.hpp"
 
 namespace qm::shell::headless {
 
@@ -60,6 +61,13 @@ CallAnswer HeadlessShell::call(std::string name, const nlohmann::json& args, std
 
 CallAnswer HeadlessShell::call_text(std::string name, std::string args_json, std::string from) {
   return wait(send_text(std::move(name), std::move(args_json), std::move(from)));
+}
+
+CallAnswer HeadlessShell::call_message(std::string_view message, std::string from) {
+  auto parsed = parse_page_call(message);
+  if (auto* refusal = std::get_if<std::string>(&parsed)) return CallAnswer{false, std::move(*refusal)};
+  auto& call = std::get<PageCall>(parsed);
+  return call_text(std::move(call.name), std::move(call.args_json), std::move(from));
 }
 
 CallAnswer HeadlessShell::wait(const Ticket& ticket) {

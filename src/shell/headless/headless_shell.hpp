@@ -81,6 +81,9 @@ class HeadlessShell final : public Shell {
   CallAnswer call(std::string name, const nlohmann::json& args = nlohmann::json::object(), std::string from = "main");
   // The same with the argument text as it is, well-formed or not.
   CallAnswer call_text(std::string name, std::string args_json, std::string from = "main");
+  // The same from the message text itself, as a page's invoke() sends it to a real shell: read by
+  // the one page-call parser, refused with its text when it is no call.
+  CallAnswer call_message(std::string_view message, std::string from = "main");
   // Sends a page call without waiting: the handler runs now, the answer comes later.
   Ticket send(std::string name, const nlohmann::json& args = nlohmann::json::object(), std::string from = "main");
   Ticket send_text(std::string name, std::string args_json, std::string from = "main");

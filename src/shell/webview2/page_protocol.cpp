@@ -45,6 +45,13 @@ std::string prelude_script(std::string_view label, bool drag_requests) {
 }
 
 PageMessage read_page_message(std::string_view text) {
+  // A call with its number, the message that carries the large arguments, is read in one pass.
+  auto call = parse_page_call(text);
+  if (auto* page_call = std::get_if<PageCall>(&call); page_call && page_call->id) {
+    const std::uint64_t call_id = *page_call->id;
+    return WebCall{call_id, std::move(*page_call)};
+  }
+  // Every other message is small or wrong: parsed whole to say which.
   auto message = nlohmann::json::parse(text, nullptr, false);
   if (!message.is_object()) return BadMessage{std::nullopt, "invalid page message: not a JSON object"};
   if (auto drag = message.find("drag"); drag != message.end() && *drag == "move" && !message.contains("id"))
@@ -53,7 +60,6 @@ PageMessage read_page_message(std::string_view text) {
   if (id == message.end() || !id->is_number_unsigned())
     return BadMessage{std::nullopt, "invalid page message: no call id"};
   const std::uint64_t call_id = id->get<std::uint64_t>();
-  auto call = parse_page_call(text);
   if (auto* error = std::get_if<std::string>(&call)) return BadMessage{call_id, *error};
   return WebCall{call_id, std::move(std::get<PageCall>(call))};
 }

@@ -252,8 +252,8 @@ def main():
             check(abs(rect[0] - x) <= 1 and abs(rect[1] - 20 * scale) <= 1,
                   'hud: placed at (monitor width / scale - 220, 20)', f'at ({rect[0]}, {rect[1]}), expected ({x}, {20 * scale})')
         gone = run.first(rf'^VIEW {hud_view} closed')
-        check(gone is not None and run.first(r'^STEP \d+ post-string main .*"show\\":false') is not None
-              and gone[0] > run.first(r'^STEP \d+ post-string main .*"show\\":false')[0],
+        check(gone is not None and run.first(r'^STEP \d+ post-string main .*"show":false') is not None
+              and gone[0] > run.first(r'^STEP \d+ post-string main .*"show":false')[0],
               'hud: its controller is closed after toggle_hud false')
 
     # --- see-through pages, settings

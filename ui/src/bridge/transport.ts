@@ -16,8 +16,9 @@
  *       // text ("{}" when there are none). Resolves with the command's answer as JSON text
  *       // ("null" for commands without a result). Rejects with the error as text (the command's
  *       // error string, or the shell's own refusal of an unknown command or bad argument).
- *       // With WebKitGTK this maps onto a script message handler with reply:
- *       //   invoke: (cmd, args) => window.webkit.messageHandlers.qm.postMessage({cmd, args})
+ *       // The shell's prelude sends the message text '{"cmd":' + JSON.stringify(cmd) + ',"args":'
+ *       // + argsJson + '}': the argument object spliced in as it is, so the shell reads it once
+ *       // in place. With WebKitGTK that text goes to a script message handler with reply.
  *
  *     dispatch?(eventName: string, payloadJson: string): void,
  *       // INSTALLED BY THE PAGE, not by the shell. The shell delivers each native event to this

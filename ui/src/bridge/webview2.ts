@@ -3,7 +3,8 @@
  *   window.__QM_SHELL__ = { label, transport: "webview2" }
  * and this file gives that object its `invoke`, over `window.chrome.webview`:
  *
- *   page -> shell  postMessage(string): JSON text {"id": n, "cmd": name, "args": argsJsonText}
+ *   page -> shell  postMessage(string): JSON text {"id": n, "cmd": name, "args": argsObject}, the
+ *                  argument object's text spliced in as it is (the shell reads it once, in place)
  *   shell -> page  a "message" event whose data is {"id": n, "ok": true, "answer": answerJsonText}
  *                  or {"id": n, "ok": false, "error": text}: the answer to call n;
  *                  or {"event": name, "payload": payloadJsonText}: an event, handed to `dispatch`.
@@ -47,7 +48,7 @@ export function attachWebView2(shell: ShellTransport, host: WebViewHost): ShellT
       const id = nextId++;
       pending.set(id, { resolve, reject });
       try {
-        host.postMessage(JSON.stringify({ id, cmd: String(cmd), args: argsJson }));
+        host.postMessage(`{"id":${id},"cmd":${JSON.stringify(String(cmd))},"args":${argsJson}}`);
       } catch (error) {
         pending.delete(id);
         reject(error instanceof Error ? error.message : String(error));

@@ -1,0 +1,110 @@
+// The fast reader against the streaming reader on many mutated texts: wherever the fast reader
+// answers, the streaming reader accepts the same text with the same value; and the decoders, which
+// put the fast reader first, answer exactly what the streaming reader alone answers, messages
+// included.
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "model/fast_record_reader.hpp"
+#include "model/macro_json.hpp"
+#include "mutation_corpus.hpp"
+
+namespace qm::model {
+namespace {
+
+constexpr int kMutantsPerSeed = 2500;
+
+std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7f) out += static_cast<char>(c);
+    else out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+  }
+  return out;
+}
+
+template <typename T>
+void expect_same(const Decoded<T>& decoded, const Decoded<T>& streamed, const std::string& text) {
+  ASSERT_EQ(decoded.ok(), streamed.ok()) << printable(text) << "\n"
+                                         << (decoded.ok() ? streamed.error() : decoded.error());
+  if (decoded.ok()) {
+    ASSERT_EQ(decoded.value(), streamed.value()) << printable(text);
+  } else {
+    ASSERT_EQ(decoded.error(), streamed.error()) << printable(text);
+  }
+}
+
+struct Counts {
+  int texts = 0;
+  int fast = 0;      // the fast reader answered
+  int accepted = 0;  // the streaming reader accepted
+};
+
+template <typename T, typename Fast, typename Decode, typename Stream>
+Counts run(const std::vector<std::string>& seeds, Fast fast, Decode decode, Stream stream, unsigned seed) {
+  std::mt19937 random(seed);
+  Counts counts;
+  auto check = [&](const std::string& text) {
+    ++counts.texts;
+    const Decoded<T> streamed = stream(text);
+    if (streamed.ok()) ++counts.accepted;
+    if (const std::optional<T> quick = fast(text)) {
+      ++counts.fast;
+      ASSERT_TRUE(streamed.ok()) << "the fast reader read text the streaming reader refuses: " << printable(text)
+                                 << "\n" << streamed.error();
+      ASSERT_EQ(*quick, streamed.value()) << printable(text);
+    }
+    expect_same(decode(text), streamed, text);
+  };
+  for (const auto& seed_text : seeds) {
+    check(seed_text);
+    if (::testing::Test::HasFatalFailure()) return counts;
+    for (int i = 0; i < kMutantsPerSeed; ++i) {
+      check(testing::mutate(seed_text, random));
+      if (::testing::Test::HasFatalFailure()) return counts;
+    }
+  }
+  return counts;
+}
+
+TEST(FastReaderDifferential, MacroListsReadAsTheStreamingReaderReadsThem) {
+  const Counts counts = run<MacroList>(testing::macro_list_seeds(), fast_read_macro_list, decode_macro_list,
+                                       detail::stream_decode_macro_list, 20261214);
+  // The mutations must reach both sides: texts the fast reader takes, and texts it leaves.
+  EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
+  EXPECT_GT(counts.accepted, counts.fast) << counts.texts << " texts";
+  EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
+}
+
+TEST(FastReaderDifferential, SettingsReadAsTheStreamingReaderReadsThem) {
+  const Counts counts = run<AppSettings>(testing::settings_seeds(), fast_read_settings, decode_settings,
+                                         detail::stream_decode_settings, 7);
+  EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
+  EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
+}
+
+// The cases where simdjson's view alone cannot tell: each is left to the streaming reader.
+TEST(FastReaderDifferential, LeavesWhatItCannotDecideToTheStreamingReader) {
+  const std::string left[] = {
+      R"([["a","b",["key",-0],"hold",[]]])",     // simdjson reads -0 as the integer 0
+      R"([["a","b",["key", -0 ],"hold",[]]])",
+      R"([["a","b",["key",1.0],"hold",[]]])",
+      R"([["a","b",["key",4294967296],"hold",[]]])",
+      "\xEF\xBB\xBF[]",
+      std::string("[]\0", 3),
+      R"([{"id":"a","name":"b","mode":"hold","actions":[],"x":1,"x":2}])",
+      R"([{"id":"a","name":"b","mode":"hold","actions":[],"extra":)" + std::string(5000, '[') + std::string(5000, ']') + "}]",
+      "[]" + std::string(4'000'000, ' '),  // large text goes to the streaming reader
+  };
+  for (const auto& text : left) EXPECT_FALSE(fast_read_macro_list(text).has_value()) << printable(text);
+  // A "-0" inside a string costs only the fast reader's answer: the streaming reader still accepts.
+  const std::string in_string = R"([["a","[-0",["key",0],"hold",[]]])";
+  EXPECT_FALSE(fast_read_macro_list(in_string).has_value());
+  EXPECT_TRUE(decode_macro_list(in_string).ok());
+  EXPECT_TRUE(fast_read_macro_list(R"([["a-0","b",["key",0],"hold",[]]])").has_value());
+}
+
+}  // namespace
+}  // namespace qm::model
