@@ -4,8 +4,16 @@
 // temporary file and the folder to the device around the rename, as the program does; 0 leaves
 // the flushes out. The body variants call the command bodies directly; the call variants go
 // through the headless shell as a page call, so they add reading the argument text and the hop to
-// a worker.
+// a worker. Beside them, in the same run, the references this machine sets: the bare system calls
+// that read and store the same bytes, and the decoding and encoding alone.
+//
+// The program keeps freed memory for reuse (platform/linux/memory_reuse.hpp) and so does this
+// benchmark; QM_BENCH_DEFAULT_ALLOCATOR=1 runs it with the C library's defaults instead.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +26,9 @@
 #include "lib/commands/storage_commands.hpp"
 #include "lib/main_window_close.hpp"
 #include "model/macro_json.hpp"
+#include "model/utf8.hpp"
 #include "platform/linux/files.hpp"
+#include "platform/linux/memory_reuse.hpp"
 #include "shell/headless/headless_shell.hpp"
 
 namespace {
@@ -135,6 +145,122 @@ void BM_StopAllCall(benchmark::State& state) {
 }
 BENCHMARK(BM_StopAllCall)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// References: what the parts of the two calls cost on their own, on the same bytes.
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (std::int64_t count : {10, 100, 1000, 10000}) b->Arg(count);
+}
+
+// A stored macros.json of the given size in a fresh data folder.
+struct StoredFile {
+  explicit StoredFile(std::int64_t count) : setup(true) {
+    core::save_macros(setup.shell.handle(), make_macros(count));
+    file = setup.root / "com.quenloria.macros" / "macros.json";
+  }
+  Setup setup;
+  fs::path file;
+};
+
+// The floor of reading the file: open, its size, one read into a buffer of that size, close.
+void BM_ReferenceReadBare(benchmark::State& state) {
+  StoredFile stored(state.range(0));
+  for (auto _ : state) {
+    const int fd = ::open(stored.file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    ::fstat(fd, &info);
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    if (::read(fd, text.data(), text.size()) != info.st_size) state.SkipWithError("short read");
+    ::close(fd);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_ReferenceReadBare)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of storing the file: the same bytes written whole under the temporary name, flushed
+// or not, renamed over the file, the folder flushed or not.
+void BM_ReferenceWriteBare(benchmark::State& state) {
+  StoredFile stored(state.range(0));
+  const bool flush = state.range(1) != 0;
+  const std::string text = model::encode_macro_list_pretty(make_macros(state.range(0)));
+  const fs::path temporary = stored.file.parent_path() / "macros.tmp";
+  for (auto _ : state) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) state.SkipWithError("short write");
+    if (flush) ::fsync(fd);
+    ::close(fd);
+    ::rename(temporary.c_str(), stored.file.c_str());
+    if (flush) {
+      const int folder = ::open(stored.file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::fsync(folder);
+      ::close(folder);
+    }
+  }
+}
+BENCHMARK(BM_ReferenceWriteBare)->Apply(sizes_and_flush)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Decoding the stored text alone, as load_state does it (the UTF-8 check included).
+void BM_ReferenceDecodeFile(benchmark::State& state) {
+  const std::string text = model::encode_macro_list_pretty(make_macros(state.range(0)));
+  for (auto _ : state) {
+    if (!model::is_valid_utf8(text)) state.SkipWithError("not UTF-8");
+    auto decoded = model::decode_macro_list(text);
+    if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReferenceDecodeFile)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Decoding the argument of a "save_macros" call alone (compact text).
+void BM_ReferenceDecodeArgument(benchmark::State& state) {
+  const std::string text = model::encode_macro_list_compact(make_macros(state.range(0)));
+  for (auto _ : state) {
+    auto decoded = model::decode_macro_list(text);
+    if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReferenceDecodeArgument)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Writing the file's text (pretty) and the answer's list (compact) alone.
+template <model::JsonLayout Layout>
+void BM_ReferenceEncode(benchmark::State& state) {
+  const auto macros = make_macros(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = Layout == model::JsonLayout::pretty ? model::encode_macro_list_pretty(macros)
+                                                                 : model::encode_macro_list_compact(macros);
+    bytes += text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ReferenceEncode<model::JsonLayout::pretty>)->Name("BM_ReferenceEncodePretty")->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceEncode<model::JsonLayout::compact>)->Name("BM_ReferenceEncodeCompact")->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Handing the engine a list, the old one freed (the list's copy is not part of it).
+void BM_ReferenceSetMacroList(benchmark::State& state) {
+  Setup setup(false);
+  const auto macros = make_macros(state.range(0));
+  auto engine = engine::ENGINE.get();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = macros;
+    state.ResumeTiming();
+    engine::set_macro_list(*engine, std::move(fresh));
+  }
+}
+BENCHMARK(BM_ReferenceSetMacroList)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const char* defaults = std::getenv("QM_BENCH_DEFAULT_ALLOCATOR");
+  if (!(defaults && *defaults == '1')) platform::linux_port::keep_freed_memory_for_reuse();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

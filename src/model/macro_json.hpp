@@ -45,6 +45,12 @@ Decoded<AppSettings> stream_decode_settings(std::string_view json_text);
 
 // The same as values inside a larger text (an answer that holds the list and the settings).
 void write_macro_list(JsonTextWriter& out, const MacroList& list);
+// The exact length of the list's text in this layout, written where `depth` objects and arrays are
+// open, so that a writer can be given the room of the whole text at once.
+std::size_t macro_list_text_size(const MacroList& list, JsonLayout layout, std::size_t depth = 0);
+// The same length as if no text in the list needed an escape: exact nearly always, never more than
+// the text, and far quicker to work out. The room to give a writer.
+std::size_t macro_list_text_room(const MacroList& list, JsonLayout layout, std::size_t depth = 0);
 void write_settings(JsonTextWriter& out, const AppSettings& settings);
 
 }  // namespace qm::model

@@ -158,7 +158,30 @@ TEST_F(Storage, AFailedWriteStopsBeforeTheRename) {
   EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
 }
 
+TEST(NativeFiles, ReadsAFileWholeWhateverItsLength) {
+  TempFolder folder;
+  NativeFilesPort files;
+  std::string large(300000, 'x');
+  for (std::size_t i = 0; i < large.size(); i += 997) large[i] = static_cast<char>('a' + i % 26);
+  for (const std::string& content : {std::string(), std::string("x"), std::string(65536, 'y'), large}) {
+    write_bytes(folder.path() / "file", content);
+    const auto read = files.read_file(folder.path() / "file");
+    ASSERT_TRUE(read.has_value()) << content.size();
+    EXPECT_EQ(*read, content) << content.size();
+  }
+  EXPECT_FALSE(files.read_file(folder.path() / "missing").has_value());
+}
+
 #ifndef _WIN32
+// The buffer is sized by what the file says its length is; the text goes on to the real end.
+TEST(LinuxFiles, ReadsOnPastTheLengthAFileStatesToItsEnd) {
+  platform::linux_port::LinuxFiles files;
+  const auto status = files.read_file("/proc/self/status");  // stated as 0 bytes long
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+  EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+}
+
 TEST(LinuxFiles, FlushesAFolderThatExistsOnly) {
   TempFolder folder;
   EXPECT_TRUE(platform::linux_port::flush_folder(folder.path()));

@@ -91,9 +91,49 @@ TEST(JsonString, EscapesOnlyQuoteBackslashAndControls) {
       {"\xed\xa0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
   };
   for (const auto& c : cases) {
-    std::string written;
+    std::string written = "[";
     append_json_string(written, c.text);
-    EXPECT_EQ(written, c.written) << c.written;
+    EXPECT_EQ(written.substr(1), c.written) << c.written;
+    EXPECT_EQ(json_string_size(c.text), c.written.size()) << c.written;
+  }
+}
+
+TEST(Encode, TheRoomIsTheTextsLengthWhenNoTextNeedsAnEscape) {
+  MacroList list = rich_list();
+  list.erase(list.begin());  // the one with quotes and a line feed
+  list.back().id = "m/2";
+  list.back().name = "é😀/\x7f Имя";
+  for (const auto layout : {JsonLayout::pretty, JsonLayout::compact})
+    EXPECT_EQ(macro_list_text_room(list, layout), macro_list_text_size(list, layout));
+}
+
+// Texts are written into memory sized beforehand, so the size must be the text's to the byte.
+TEST(Encode, TheMeasuredSizeIsTheTextsLengthInBothLayoutsAndAtAnyDepth) {
+  MacroList lists[] = {{}, rich_list(), rich_list()};
+  // Escapes and broken sequences at the very end of the text, where the writer's room runs out.
+  lists[2].back().actions.back().type = std::string(40, '\x01') + "\xff\xfe" + std::string(40, '"');
+  for (const MacroList& list : lists) {
+    for (const auto layout : {JsonLayout::pretty, JsonLayout::compact}) {
+      const std::string alone = layout == JsonLayout::pretty ? encode_macro_list_pretty(list) : encode_macro_list_compact(list);
+      EXPECT_EQ(macro_list_text_size(list, layout), alone.size());
+      // The quick room leaves the escapes out: never more than the text, exact without escapes.
+      EXPECT_LE(macro_list_text_room(list, layout), alone.size());
+      // Inside an object, as the load answer holds it, written by a writer given no room at all.
+      JsonTextWriter out(layout);
+      out.begin_object();
+      out.key("macros");
+      const std::size_t before = out.take().size();
+      JsonTextWriter nested(layout);
+      nested.begin_object();
+      nested.key("macros");
+      write_macro_list(nested, list);
+      nested.end_object();
+      const std::string text = nested.take();
+      EXPECT_EQ(text, layout == JsonLayout::pretty ? oracle::encode_pretty(nlohmann::ordered_json{{"macros", oracle::to_json(list)}})
+                                                   : oracle::encode_compact(nlohmann::ordered_json{{"macros", oracle::to_json(list)}}));
+      const std::size_t closing = layout == JsonLayout::pretty ? 2 : 1;  // "\n}" or "}"
+      EXPECT_EQ(macro_list_text_size(list, layout, 1), text.size() - before - closing);
+    }
   }
 }
 

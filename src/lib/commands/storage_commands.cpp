@@ -14,10 +14,16 @@ namespace qm::core {
 namespace {
 
 std::string answer_text(const StoredState& answer) {
-  // A rough size so that the text is seldom moved while it grows.
-  std::size_t size = 64;
-  for (const auto& macro : answer.macros) size += 160 + 100 * macro.actions.size();
-  model::JsonTextWriter out(model::JsonLayout::compact, size);
+  std::string corrupt_copy;
+  if (answer.corrupt_copy) {
+    const auto path = answer.corrupt_copy->u8string();
+    corrupt_copy.assign(reinterpret_cast<const char*>(path.data()), path.size());
+  }
+  // The room of the whole text, so that it is written once and not moved as it grows.
+  constexpr std::size_t kMembers = 64;  // the keys, the settings and the brackets
+  const std::size_t room = model::macro_list_text_room(answer.macros, model::JsonLayout::compact, 1) + kMembers +
+                           model::json_string_size(corrupt_copy);
+  model::JsonTextWriter out(model::JsonLayout::compact, room);
   out.begin_object();
   out.key("macros");
   model::write_macro_list(out, answer.macros);
@@ -25,8 +31,7 @@ std::string answer_text(const StoredState& answer) {
   model::write_settings(out, answer.settings);
   if (answer.corrupt_copy) {
     out.key("corruptCopy");
-    const auto path = answer.corrupt_copy->u8string();
-    out.string(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
+    out.string(corrupt_copy);
   }
   out.end_object();
   return out.take();

@@ -1,5 +1,6 @@
 #include "platform/linux/files.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -116,19 +117,22 @@ std::optional<std::string> LinuxFiles::read_file(const std::filesystem::path& fi
     ::close(fd);
     return std::nullopt;
   }
-  std::string content;
-  if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
+  // Read straight into a buffer of the file's size, with one byte of room beyond it: a file that
+  // has grown since its size was taken fills that byte and is read on to its end.
+  std::string content(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (filled == content.size()) content.resize(2 * content.size());
+    const ssize_t got = ::read(fd, content.data() + filled, content.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
       return std::nullopt;
     }
     if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
+    filled += static_cast<std::size_t>(got);
   }
+  content.resize(filled);
   ::close(fd);
   return content;
 }

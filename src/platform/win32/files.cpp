@@ -122,16 +122,21 @@ std::optional<std::string> Win32Files::read_file(const std::filesystem::path& fi
   // Only a file on disk: a pipe, a console or another device in its place could block the read for
   // ever, and counts as a file that cannot be read.
   if (GetFileType(handle.get()) != FILE_TYPE_DISK) return std::nullopt;
-  std::string content;
+  // Read straight into a buffer of the file's size, with one byte of room beyond it: a file that
+  // has grown since its size was taken fills that byte and is read on to its end.
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(handle.get(), &size) && size.QuadPart > 0) content.reserve(static_cast<std::size_t>(size.QuadPart));
-  char buffer[65536];
+  if (!GetFileSizeEx(handle.get(), &size)) return std::nullopt;
+  std::string content(static_cast<std::size_t>(std::max<LONGLONG>(size.QuadPart, 0)) + 1, '\0');
+  std::size_t filled = 0;
   for (;;) {
+    if (filled == content.size()) content.resize(2 * content.size());
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size() - filled, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+    if (!ReadFile(handle.get(), content.data() + filled, chunk, &got, nullptr)) return std::nullopt;
     if (got == 0) break;
-    content.append(buffer, got);
+    filled += got;
   }
+  content.resize(filled);
   return content;
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// How the program's memory is handed back on Linux. By default the C library returns freed memory
+// to the system as soon as a large block, a large free stretch at the top of its heap or a worker
+// thread's whole heap is released, and asks for it again at the next save or load: every page of it
+// then comes back through a page fault, which costs far more than writing the page (tens of
+// microseconds a page on virtual machines, against about 0.1 to fill it). A call with 10,000 macros
+// moves some 60 MB of text and records.
+
+namespace qm::platform::linux_port {
+
+// Keeps freed memory for reuse up to a bound: one heap for every thread (each thread still keeps
+// its own cache of small blocks, so threads seldom wait on each other), blocks of up to 32 MiB
+// taken from it rather than mapped one by one, and up to 256 MiB of free memory kept. Call once
+// at start, before any other thread exists.
+void keep_freed_memory_for_reuse();
+
+}  // namespace qm::platform::linux_port
