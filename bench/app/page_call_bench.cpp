@@ -18,61 +18,15 @@
 #include "shell/headless/headless_shell.hpp"
 #include "shell/page_contract.hpp"
 
+#include "app_bench_fixture.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace qm;
 
-class RootedFiles : public platform::linux_port::LinuxFiles {
- public:
-  explicit RootedFiles(fs::path root) : LinuxFiles(false), root_(std::move(root)) {}
-  fs::path user_data_root() override { return root_; }
-
- private:
-  fs::path root_;
-};
-
-// The same macros as the storage benchmarks: 20 steps each.
-model::MacroList make_macros(std::int64_t count) {
-  model::MacroList list;
-  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(count); ++i) {
-    model::MacroDef macro{"macro-" + std::to_string(i), "Macro number " + std::to_string(i),
-                          model::Trigger{"key", 0x41 + i % 26}, i % 2 ? "toggle" : "hold", {}};
-    for (std::uint32_t step = 0; step < 20; ++step) {
-      switch (step % 4) {
-        case 0: macro.actions.push_back({"keyDown", 0x41 + step, std::nullopt, std::nullopt}); break;
-        case 1: macro.actions.push_back({"delay", std::nullopt, std::nullopt, 15 + step}); break;
-        case 2: macro.actions.push_back({"keyUp", 0x41 + step, std::nullopt, std::nullopt}); break;
-        default: macro.actions.push_back({"mouseDown", std::nullopt, 1, std::nullopt}); break;
-      }
-    }
-    list.push_back(std::move(macro));
-  }
-  return list;
-}
-
-struct Setup {
-  Setup()
-      : root(base() / ("qm-page-call-bench-" + std::to_string(std::random_device{}()))),
-        files(root),
-        shell(shell::Callbacks{nullptr, core::on_main_window_event, core::invoke_handler},
-              platform::Platform{nullptr, nullptr, nullptr, &files}) {
-    auto channel = engine::make_input_channel();
-    engine::ENGINE.set(std::make_shared<engine::EngineState>(shell.handle(), std::move(channel.tx)));
-  }
-  ~Setup() {
-    engine::ENGINE.reset_for_tests();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  static fs::path base() {
-    const char* dir = std::getenv("QM_BENCH_DIR");
-    return dir && *dir ? fs::path(dir) : fs::temp_directory_path();
-  }
-  fs::path root;
-  RootedFiles files;
-  shell::headless::HeadlessShell shell;
-};
+using bench::make_macros;
+using bench::Setup;
 
 // The message as the page's invoke() builds it: the argument object, JSON.stringify's compact text,
 // spliced in.
