@@ -49,17 +49,14 @@ std::string_view short_escape(unsigned char c) {
   }
 }
 
-}  // namespace
-
-char* write_json_string(char* out, std::string_view text) {
+// Walks `text` as it is written in JSON: keep(from, to) for each run of bytes written as they
+// stand, change(written) for each byte or broken UTF-8 sequence written otherwise. The writer and
+// the measure both walk it, so a measured length is the written one.
+template <typename Keep, typename Change>
+void walk_json_string(std::string_view text, Keep keep, Change change) {
   static constexpr char kHex[] = "0123456789abcdef";
-  *out++ = '"';
-  std::size_t run = 0;  // start of the bytes not yet copied
+  std::size_t run = 0;  // start of the bytes not yet kept
   std::size_t i = 0;
-  const auto copy_run = [&] {
-    std::memcpy(out, text.data() + run, i - run);
-    out += i - run;
-  };
   while ((i = skip_unchanged(text, i)) < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
@@ -68,49 +65,48 @@ char* write_json_string(char* out, std::string_view text) {
         i += n;
         continue;
       }
-      copy_run();
-      std::memcpy(out, kReplacement.data(), kReplacement.size());
-      out += kReplacement.size();
+      keep(run, i);
+      change(kReplacement);
       i += maximal;
       run = i;
       continue;
     }
-    copy_run();
+    keep(run, i);
     if (const auto escape = short_escape(c); !escape.empty()) {
-      std::memcpy(out, escape.data(), escape.size());
-      out += escape.size();
+      change(escape);
     } else {
       const std::array<char, kLongestEscape> unicode{'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-      std::memcpy(out, unicode.data(), unicode.size());
-      out += unicode.size();
+      change(std::string_view(unicode.data(), unicode.size()));
     }
     ++i;
     run = i;
   }
-  copy_run();
+  keep(run, text.size());
+}
+
+}  // namespace
+
+char* write_json_string(char* out, std::string_view text) {
+  *out++ = '"';
+  walk_json_string(
+      text,
+      [&](std::size_t from, std::size_t to) {
+        std::memcpy(out, text.data() + from, to - from);
+        out += to - from;
+      },
+      [&](std::string_view written) {
+        std::memcpy(out, written.data(), written.size());
+        out += written.size();
+      });
   *out++ = '"';
   return out;
 }
 
 std::size_t json_string_size(std::string_view text) {
-  std::size_t size = 2 + text.size();
-  std::size_t i = 0;
-  while ((i = skip_unchanged(text, i)) < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      std::size_t maximal = 1;
-      if (const std::size_t n = utf8_sequence(text.substr(i), &maximal); n != 0) {
-        i += n;
-        continue;
-      }
-      size = size - maximal + kReplacement.size();
-      i += maximal;
-      continue;
-    }
-    const auto escape = short_escape(c);
-    size += (escape.empty() ? kLongestEscape : escape.size()) - 1;
-    ++i;
-  }
+  std::size_t size = 2;
+  walk_json_string(
+      text, [&](std::size_t from, std::size_t to) { size += to - from; },
+      [&](std::string_view written) { size += written.size(); });
   return size;
 }
 
