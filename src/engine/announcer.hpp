@@ -2,10 +2,11 @@
 // "macro-state" for the pages, written and emitted on a thread of its own: a start costs the
 // dispatcher a small typed note in a ring, not the payload's writing and the shell's emit, and a
 // stopping player does not wait for the pages either. Notes come by two roads, the dispatcher's ring
-// (one poster at a time, no lock) and a queue under a mutex for everyone else; each note takes a
-// number from one counter as it is posted, and the notes go out by number, none skipped. A note
-// posted after another has a higher number, so each start's running true goes out before its
-// running false, the trues of one event in list order, and a macro's stop before its next start.
+// (one poster at a time, no lock) and a queue under a mutex for everyone else. A queue note is
+// numbered by its place in the queue; a ring note carries how many queue notes there were when it
+// was posted, and goes out after those and before the later ones. So a note posted after another
+// goes out after it, whichever roads they took: each start's running true before its running
+// false, the trues of one event in list order, and a macro's stop before its next start.
 #include <algorithm>
 #include <array>
 #include <cstdint>
