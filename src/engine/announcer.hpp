@@ -1,8 +1,12 @@
 #pragma once
 // "macro-state" for the pages, written and emitted on a thread of its own: a start costs the
-// dispatcher a small typed note in a queue, not the payload's writing and the shell's emit, and a
-// stopping player does not wait for the pages either. One queue, emitted in order, keeps each start's
-// running true before its running false, and the trues of one event in list order.
+// dispatcher a small typed note in a ring, not the payload's writing and the shell's emit, and a
+// stopping player does not wait for the pages either. Notes come by two roads, the dispatcher's ring
+// (one poster at a time, no lock) and a queue under a mutex for everyone else. A queue note is
+// numbered by its place in the queue; a ring note carries how many queue notes there were when it
+// was posted, and goes out after those and before the later ones. So a note posted after another
+// goes out after it, whichever roads they took: each start's running true before its running
+// false, the trues of one event in list order, and a macro's stop before its next start.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -24,19 +28,22 @@ class MacroStateNote {
       std::copy(id.begin(), id.end(), short_.begin());
       short_size_ = static_cast<std::uint8_t>(id.size());
     } else {
-      long_.assign(id);
+      long_ = std::make_unique<std::string>(id);
       short_size_ = kLong;
     }
   }
-  std::string_view id() const { return short_size_ == kLong ? std::string_view(long_) : std::string_view(short_.data(), short_size_); }
+  MacroStateNote() : MacroStateNote(std::string_view(), false) {}
+  std::string_view id() const { return short_size_ == kLong ? std::string_view(*long_) : std::string_view(short_.data(), short_size_); }
   bool running() const { return running_; }
 
  private:
   static constexpr std::uint8_t kLong = 0xFF;
-  std::array<char, 30> short_;  // ids of the usual lengths (the page makes ids of at most nine), no allocation
+  // Ids of the usual lengths (the page makes ids of at most nine) cost no allocation; with the
+  // announcer's number beside it, a note fills one cache line.
+  std::array<char, 46> short_;
   std::uint8_t short_size_ = 0;
   bool running_ = false;
-  std::string long_;
+  std::unique_ptr<std::string> long_;
 };
 
 class Announcer {
@@ -52,6 +59,9 @@ class Announcer {
   // Queues a note. `wake` false leaves the thread asleep until a later post or `wake`: a caller on a
   // hot path queues under its lock and wakes once its own work is handed on and the lock released.
   void post(MacroStateNote note, bool wake = true);
+  // The same without a lock, for callers that never post at the same time as each other (the
+  // dispatcher posts under the running map's lock); the thread is not woken, `wake` does that.
+  void post_serial(MacroStateNote note);
   void wake();
   // Returns once every note queued before the call has been emitted (or the thread is gone).
   void flush();

@@ -9,32 +9,36 @@ namespace qm::engine {
 namespace {
 
 // Starts a macro with the map's mutex held, into its fresh entry: the start is queued for the
-// pages, then a player gets the job. Queued first, so that the player's stop can only come after it.
+// pages (the mutex makes the dispatcher's posts serial, whatever thread dispatches), then a player
+// gets the job. Queued first, so that the player's stop can only come after it.
 // False when no player could be had: the entry goes again and the pages hear at once that it stopped.
 bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running, RunningMap::iterator entry,
                   const std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match) {
   const model::MacroDef& macro = list->macros()[match.position];
+  // The id lives in the list, which the caller holds for the whole event: the run itself goes to
+  // the player without another reference taken and dropped here.
+  const std::string_view id = macro.id;
   std::shared_ptr<PlayerRun> run;
   try {
-    run = std::make_shared<PlayerRun>(list, macro.id);
+    run = std::make_shared<PlayerRun>(list, id);
   } catch (...) {
     running.erase(entry);
     throw;
   }
   entry->second = run_flag_of(run);
-  state->announcer->post({run->id, true}, false);
+  state->announcer->post_serial({id, true});
   bool playing = false;
   try {
     playing = state->players.start(state->start_thread,
-                                   PlayerJob{state->app, macro.actions, run, state->announcer, match.pause_after_pass});
+                                   PlayerJob{state->app, macro.actions, std::move(run), state->announcer, match.pause_after_pass});
   } catch (...) {
     // A fatal error: the map keeps its mark, and the pages must not show a macro that never plays.
-    state->announcer->post({run->id, false}, false);
+    state->announcer->post_serial({id, false});
     throw;
   }
   if (playing) return true;
   running.erase(entry);
-  state->announcer->post({run->id, false}, false);
+  state->announcer->post_serial({id, false});
   return false;
 }
 
@@ -78,7 +82,8 @@ DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputE
       // asked for everything to stop after it.
       const bool may_start = event.stops_seen == running.stops.load();
       const auto stop = [&](RunningMap::iterator entry) {
-        entry->second->store(false);
+        // Under the mutex; the player only needs to see it, and the map's erase orders nothing else.
+        entry->second->store(false, std::memory_order_release);
         running.map.erase(entry);
       };
       if (press && may_start) {

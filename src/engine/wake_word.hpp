@@ -2,11 +2,15 @@
 // A 32-bit word that a thread can sleep on until it changes: the engine's one hand-over between
 // threads (the input channel, parked players, the announcer).
 //
-// On Linux this is std::atomic's wait and notify, a futex on the word itself: a sleeper is woken by
-// one system call, and waking costs nothing while nobody sleeps. The MinGW-w64 library (GCC 12)
-// builds the same calls on Windows from a condition variable shared by unrelated words, which can
-// lose a wake-up; there a mutex and a condition variable of the word's own do it, with the same
-// rule that waking is free while nobody sleeps.
+// On Linux a futex on the word itself, with a count of the word's own sleepers: a sleeper is woken
+// by one system call, and waking costs nothing while nobody sleeps on this word. std::atomic's wait
+// and notify (GCC 12) do much the same but spin and yield four times before sleeping, and count
+// sleepers in a table of sixteen slots picked by the address's low bits, which every word aligned to
+// a cache line shares: a wake then made a system call whenever any such word had a sleeper, and two
+// threads woken side by side took several times as long as one (measured by the engine benchmark's
+// references). The MinGW-w64 library (GCC 12) builds the same calls on Windows from a condition
+// variable shared by unrelated words, which can lose a wake-up; there a mutex and a condition
+// variable of the word's own do it, with the same rule that waking is free while nobody sleeps.
 #include <atomic>
 #include <cstdint>
 
@@ -16,6 +20,16 @@
 #endif
 
 namespace qm::engine {
+
+#if defined(__linux__)
+// The futex's two calls, in a file of their own that holds the system's headers.
+namespace futex {
+// Sleeps while `*word` holds `old`; may return early (a signal, or another wake).
+void wait(const std::atomic<std::uint32_t>& word, std::uint32_t old);
+// Wakes up to `count` sleepers of `word`.
+void wake(const std::atomic<std::uint32_t>& word, std::int32_t count);
+}  // namespace futex
+#endif
 
 class WakeWord {
  public:
@@ -33,7 +47,14 @@ class WakeWord {
   // Returns once the word no longer holds `old` (it may return later than the change, never before).
   void wait(std::uint32_t old) const {
 #if defined(__linux__)
-    value_.wait(old, std::memory_order_acquire);
+    while (value_.load(std::memory_order_acquire) == old) {
+      // Counted before the kernel looks at the word: a waker that changed it either sees the count
+      // or changed it before that look, which then does not sleep.
+      sleepers_.fetch_add(1, std::memory_order_seq_cst);
+      // Returns at once when the word no longer holds `old`; a signal or a spurious return loops.
+      futex::wait(value_, old);
+      sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
 #else
     if (value_.load(std::memory_order_acquire) != old) return;
     std::unique_lock lock(mutex_);
@@ -46,14 +67,14 @@ class WakeWord {
   // Wakes the sleepers, if any, after the word was changed.
   void wake_one() {
 #if defined(__linux__)
-    value_.notify_one();
+    wake(1);
 #else
     wake_sleepers();
 #endif
   }
   void wake_all() {
 #if defined(__linux__)
-    value_.notify_all();
+    wake(INT32_MAX);
 #else
     wake_sleepers();
 #endif
@@ -61,7 +82,16 @@ class WakeWord {
 
  private:
   std::atomic<std::uint32_t> value_;
-#if !defined(__linux__)
+#if defined(__linux__)
+  void wake(std::int32_t count) {
+    // Orders the caller's change of the word before the look at the count (see `wait`).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_relaxed) == 0) return;
+    futex::wake(value_, count);
+  }
+  // Next to the word: a waker reads both, and a sleeper writes both.
+  mutable std::atomic<std::uint32_t> sleepers_{0};
+#else
   void wake_sleepers() {
     // A sleeper counts itself under the mutex before it looks at the word; a waker that changed the
     // word first either sees that count or is seen by the sleeper's look.
