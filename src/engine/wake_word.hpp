@@ -5,17 +5,23 @@
 // On Linux this is std::atomic's wait and notify, a futex on the word itself: a sleeper is woken by
 // one system call, and waking costs nothing while nobody sleeps. The MinGW-w64 library (GCC 12)
 // builds the same calls on Windows from a condition variable shared by unrelated words, which can
-// lose a wake-up; there a mutex and a condition variable of the word's own do it, with the same
-// rule that waking is free while nobody sleeps.
+// lose a wake-up; there the system's own wait on an address does it (WaitOnAddress, keyed by the
+// word's address like a futex), with a count of sleepers so that waking is free while nobody sleeps.
 #include <atomic>
 #include <cstdint>
 
-#if !defined(__linux__)
-#include <condition_variable>
-#include <mutex>
-#endif
-
 namespace qm::engine {
+
+#if !defined(__linux__)
+// The system's wait on an address, kept out of this header so that the engine's code never sees
+// the Windows headers.
+namespace address_wait {
+// Returns when woken, or spuriously; the caller looks at the word again.
+void wait(const std::atomic<std::uint32_t>& word, std::uint32_t old);
+void wake_one(std::atomic<std::uint32_t>& word);
+void wake_all(std::atomic<std::uint32_t>& word);
+}  // namespace address_wait
+#endif
 
 class WakeWord {
  public:
@@ -36,9 +42,11 @@ class WakeWord {
     value_.wait(old, std::memory_order_acquire);
 #else
     if (value_.load(std::memory_order_acquire) != old) return;
-    std::unique_lock lock(mutex_);
+    // Counted before the look: a waker that changed the word first either sees the count or is
+    // seen by the look. The system's wait compares the word again once it has the sleeper down,
+    // so a change between the look and the sleep is not lost either.
     sleepers_.fetch_add(1);
-    while (value_.load() == old) changed_.wait(lock);
+    while (value_.load() == old) address_wait::wait(value_, old);
     sleepers_.fetch_sub(1);
 #endif
   }
@@ -48,30 +56,24 @@ class WakeWord {
 #if defined(__linux__)
     value_.notify_one();
 #else
-    wake_sleepers();
+    if (anyone_asleep()) address_wait::wake_one(value_);
 #endif
   }
   void wake_all() {
 #if defined(__linux__)
     value_.notify_all();
 #else
-    wake_sleepers();
+    if (anyone_asleep()) address_wait::wake_all(value_);
 #endif
   }
 
  private:
   std::atomic<std::uint32_t> value_;
 #if !defined(__linux__)
-  void wake_sleepers() {
-    // A sleeper counts itself under the mutex before it looks at the word; a waker that changed the
-    // word first either sees that count or is seen by the sleeper's look.
+  bool anyone_asleep() const {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (sleepers_.load() == 0) return;
-    { std::lock_guard lock(mutex_); }
-    changed_.notify_all();
+    return sleepers_.load() != 0;
   }
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
   mutable std::atomic<std::uint32_t> sleepers_{0};
 #endif
 };
