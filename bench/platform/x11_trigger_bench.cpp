@@ -151,7 +151,9 @@ bool measure(const char* title, int presses, std::chrono::microseconds idle, con
     const auto t0 = now_ticks();
     key(true);
     const auto deadline = Clock::now() + 2s;
-    while (g_marks.first_send.load() == 0 && Clock::now() < deadline) std::this_thread::yield();
+    // The player may send before the hook thread is back from the procedure.
+    while ((g_marks.first_send.load() == 0 || g_marks.hook_returned.load() == 0) && Clock::now() < deadline)
+      std::this_thread::yield();
     key(false);
     const auto hook = g_marks.hook_saw.load(), returned = g_marks.hook_returned.load(),
                port_call = g_marks.first_port_call.load(), send = g_marks.first_send.load();
