@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -23,6 +24,9 @@ constexpr int kPointerRetryMs = 10;
 // How long a new-keyboard notice waits for the device change that would make it a keyboard switch;
 // the server sends both for the same event, so this is only a bound.
 constexpr int kSwitchWaitMs = 20;
+// How long after a switch the map is read again: the engine's threads, which the key that caused
+// the switch has just woken, have the processors and the server to themselves meanwhile.
+constexpr std::chrono::milliseconds kTableCheckDelay{2};
 
 // X key codes of the modifiers that make Windows report a key as a system key.
 constexpr unsigned kKeycodeLeftAlt = 56 + 8, kKeycodeRightAlt = 100 + 8;
@@ -178,6 +182,7 @@ void Observer::on_keyboard_switch(int master, int source) {
   if (auto remembered = remembered_tables_.find(source); remembered != remembered_tables_.end()) {
     keys_.set(remembered->second);
     table_unchecked_ = true;
+    table_check_at_ = std::chrono::steady_clock::now() + kTableCheckDelay;
     return;
   }
   auto table = reload_key_table();
@@ -275,17 +280,22 @@ void Observer::run(KeyboardHookProc keyboard, MouseHookProc mouse) {
       XFreeEventData(display_, &cookie);
       reconcile_capture();
     }
-    // The events at hand are handled: now the round trip that a switch put off. Events that come
-    // meanwhile wait in Xlib's queue, where poll() would not see them: the queue is looked at again.
-    if (table_unchecked_ && switching_master_ < 0) {
-      check_remembered_table();
-      continue;
-    }
-    pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     // A pointer grab refused because an application holds a button is tried again shortly.
     int timeout = capture_expected_.load() && !capture_.holding_both() ? kPointerRetryMs : -1;
+    const auto wait_at_most = [&timeout](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
+    // The round trip that a switch put off, once its time has come. Events that come meanwhile wait
+    // in Xlib's queue, where poll() would not see them: the queue is looked at again.
+    if (table_unchecked_ && switching_master_ < 0) {
+      const auto left = table_check_at_ - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) {
+        check_remembered_table();
+        continue;
+      }
+      wait_at_most(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+    pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     // A new-keyboard notice may reach us apart from the device change that makes it a switch.
-    if (switching_master_ >= 0) timeout = timeout < 0 ? kSwitchWaitMs : std::min(timeout, kSwitchWaitMs);
+    if (switching_master_ >= 0) wait_at_most(kSwitchWaitMs);
     const int ready = poll(fds, 2, timeout);
     if (ready < 0 && errno != EINTR)
       throw std::runtime_error(std::string("input port: poll: ") + std::strerror(errno));

@@ -6,6 +6,7 @@
 #include <X11/extensions/XInput2.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -80,14 +81,15 @@ class Observer {
   // The core keyboard takes the key map of the keyboard it last had a key from, so it switches at
   // every trigger (the user's keyboard, then the port's synthetic one) and the table must follow.
   // The table each keyboard had last time is put in force at once, with no round trip before the
-  // key that caused the switch, and read again from the server once the events at hand are handled
-  // (a keyboard's own map may change unannounced while the core keyboard follows another).
+  // key that caused the switch, and read again from the server shortly after (a keyboard's own map
+  // may change unannounced while the core keyboard follows another).
   std::unordered_map<int, std::shared_ptr<const KeymapCheck>> remembered_tables_;  // by keyboard
   int core_keyboard_ = -1;        // the core keyboard's device, once a switch named it
   int switching_master_ = -1;     // the core keyboard, from its new-keyboard notice to the event after it
   int new_map_request_ = 0;       // that notice's request code
   int table_keyboard_ = -1;       // the keyboard the table in force is for, -1 when not known
   bool table_unchecked_ = false;  // the table in force is a remembered one, not yet read again
+  std::chrono::steady_clock::time_point table_check_at_;  // when it is read again
   std::unordered_map<int, std::set<std::uint32_t>> buttons_down_;  // physical devices' buttons
 };
 
