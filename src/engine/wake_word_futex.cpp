@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "engine/wake_word.hpp"
 
-namespace qm::engine::futex {
+namespace qm::engine::word_sleep {
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free,
               "the kernel reads the word itself");
@@ -23,10 +24,10 @@ void wait(const std::atomic<std::uint32_t>& word, std::uint32_t old) {
   errno = saved;
 }
 
-void wake(const std::atomic<std::uint32_t>& word, std::int32_t count) {
+void wake(const std::atomic<std::uint32_t>& word, bool all) {
   const int saved = errno;
-  (void)::syscall(SYS_futex, address_of(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+  (void)::syscall(SYS_futex, address_of(word), FUTEX_WAKE_PRIVATE, all ? INT_MAX : 1, nullptr, nullptr, 0);
   errno = saved;
 }
 
-}  // namespace qm::engine::futex
+}  // namespace qm::engine::word_sleep

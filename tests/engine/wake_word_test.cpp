@@ -3,49 +3,105 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
 namespace qm::test {
 namespace {
 
-TEST(WakeWord, EveryChangeReachesItsSleeperWhateverTheTiming) {
-  // Two threads hand a turn back and forth, each sleeping until the word shows its own: one lost
-  // wake-up leaves both asleep for ever. Some turns come at once, some once the other sleeps.
-  engine::WakeWord word{0};
-  constexpr std::uint32_t kTurns = 20000;
-  std::thread odd([&] {
-    for (std::uint32_t turn = 1; turn < kTurns; turn += 2) {
-      while (word.load() != turn) word.wait(turn - 1);
-      if (turn % 3 == 0) std::this_thread::yield();
-      word.store(turn + 1);
-      word.wake_one();
-    }
-  });
-  for (std::uint32_t turn = 0; turn < kTurns; turn += 2) {
-    while (word.load() != turn) word.wait(turn - 1);
-    word.store(turn + 1);
-    word.wake_one();
-  }
-  odd.join();
-  EXPECT_EQ(word.load(), kTurns);
+using namespace std::chrono_literals;
+using engine::WakeWord;
+
+// Sleeps on `word` until it holds at least `target`, or the test gives up on the threads.
+void wait_for_at_least(const WakeWord& word, std::uint32_t target, const std::atomic<bool>& abandoned) {
+  for (std::uint32_t seen = word.load(); seen < target && !abandoned.load(); seen = word.load()) word.wait(seen);
 }
 
-TEST(WakeWord, WakeAllReachesEverySleeperAndAChangedWordIsNotWaitedFor) {
-  engine::WakeWord word{0};
-  word.wait(1);  // holds 0, not 1: returns at once
-  std::atomic<int> woken{0};
-  std::vector<std::thread> sleepers;
-  for (int i = 0; i < 4; ++i) {
-    sleepers.emplace_back([&] {
-      word.wait(0);
-      ++woken;
-    });
+// A lost wake-up leaves a thread asleep for good: the test then says so and wakes every thread
+// itself, rather than hanging.
+class Rounds {
+ public:
+  static constexpr std::uint32_t kRounds = 20000;
+  static constexpr auto kLimit = 120s;
+
+  // Runs `body` on each thread; true when they all finished before the limit.
+  template <typename Body>
+  bool run(std::size_t threads, Body body, std::vector<WakeWord*> words) {
+    std::atomic<std::size_t> finished{0};
+    std::vector<std::thread> running;
+    for (std::size_t i = 0; i < threads; ++i)
+      running.emplace_back([&, i] {
+        body(i);
+        finished.fetch_add(1);
+      });
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    while (finished.load() < threads && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    const bool in_time = finished.load() == threads;
+    abandoned.store(true);
+    while (finished.load() < threads) {
+      for (WakeWord* word : words) {
+        word->fetch_add(1);
+        word->wake_all();
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    for (auto& thread : running) thread.join();
+    return in_time;
   }
-  word.store(1);
-  word.wake_all();
-  for (auto& sleeper : sleepers) sleeper.join();
-  EXPECT_EQ(woken.load(), 4);
+
+  std::atomic<bool> abandoned{false};
+};
+
+TEST(WakeWord, AWordThatNoLongerHoldsTheValueIsNotWaitedFor) {
+  WakeWord word{0};
+  word.wait(1);  // holds 0, not 1: returns at once
+  SUCCEED();
+}
+
+// Two threads hand a count back and forth, each sleeping until the other's next step.
+TEST(WakeWord, NoWakeUpIsLostBetweenTwoThreadsTakingTurns) {
+  WakeWord ping{0}, pong{0};
+  Rounds rounds;
+  const bool in_time = rounds.run(
+      2,
+      [&](std::size_t side) {
+        WakeWord& mine = side == 0 ? ping : pong;
+        WakeWord& theirs = side == 0 ? pong : ping;
+        for (std::uint32_t round = 1; round <= Rounds::kRounds && !rounds.abandoned.load(); ++round) {
+          if (side == 1) wait_for_at_least(theirs, round, rounds.abandoned);
+          mine.store(round);
+          mine.wake_one();
+          if (side == 0) wait_for_at_least(theirs, round, rounds.abandoned);
+        }
+      },
+      {&ping, &pong});
+  EXPECT_TRUE(in_time) << "a thread slept through a change of the word: ping " << ping.load() << ", pong " << pong.load();
+}
+
+// Several sleepers on one word: each change wakes them all.
+TEST(WakeWord, WakeAllReachesEverySleeper) {
+  constexpr std::size_t kSleepers = 3;
+  WakeWord round_word{0}, answers{0};
+  Rounds rounds;
+  const bool in_time = rounds.run(
+      kSleepers + 1,
+      [&](std::size_t i) {
+        for (std::uint32_t round = 1; round <= Rounds::kRounds / 4 && !rounds.abandoned.load(); ++round) {
+          if (i == kSleepers) {
+            round_word.store(round);
+            round_word.wake_all();
+            wait_for_at_least(answers, round * kSleepers, rounds.abandoned);
+          } else {
+            wait_for_at_least(round_word, round, rounds.abandoned);
+            answers.fetch_add(1);
+            answers.wake_one();  // only the one who started the round sleeps on the answers
+          }
+        }
+      },
+      {&round_word, &answers});
+  EXPECT_TRUE(in_time) << "a sleeper missed a round: round " << round_word.load() << ", answers " << answers.load();
 }
 
 }  // namespace

@@ -303,6 +303,42 @@ TEST_F(X11Port, LayoutChangeIsFollowed) {
   XCloseDisplay(display);
 }
 
+// The core keyboard takes the map of the keyboard it has a key from, so it switches whenever the
+// user's keys and synthetic ones take turn (at every trigger), and the port keeps each keyboard's
+// table for the next switch: a layout switched after such turns is followed too, both ways.
+TEST_F(X11Port, LayoutChangeIsFollowedAfterTheKeyboardsTookTurns) {
+  Display* display = XOpenDisplay(display_);
+  ASSERT_TRUE(display);
+  const auto take_turns = [&] {
+    hooks_.clear();
+    physical_->tap(kB);
+    send_key(0x42, true);
+    send_key(0x42, false);
+    EXPECT_EQ(hooks_after(4).size(), 4u);
+    hooks_.clear();
+  };
+  {
+    take_turns();
+    SwapAQ layout(display);
+    layout.swap();
+    EXPECT_TRUE(eventually([&] { return port_->map_vk_to_scan(0x41) == 0x10; }));
+    physical_->tap(24);  // the key that now carries "a", read after a switch from the synthetic keyboard
+    auto seen = hooks_after(2);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].keyboard.vkCode, 0x41u);
+    take_turns();
+    EXPECT_EQ(port_->map_vk_to_scan(0x41), 0x10u);
+    layout.restore();
+    EXPECT_TRUE(eventually([&] { return port_->map_vk_to_scan(0x41) == 0x1E; }));
+    take_turns();
+    physical_->tap(kA);
+    seen = hooks_after(2);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].keyboard.vkCode, 0x41u);
+  }
+  XCloseDisplay(display);
+}
+
 TEST_F(X11Port, SyntheticKeysReachTheApplicationAndComeBackTagged) {
   struct Case {
     std::uint32_t vk;

@@ -34,10 +34,10 @@ class LiveKeyTable {
     std::lock_guard lock(mutex_);
     return current_;
   }
-  void set(KeymapCheck check) {
-    auto next = std::make_shared<const KeymapCheck>(std::move(check));
+  void set(KeymapCheck check) { set(std::make_shared<const KeymapCheck>(std::move(check))); }
+  void set(std::shared_ptr<const KeymapCheck> next) {
     std::lock_guard lock(mutex_);
-    current_ = std::move(next);
+    current_.swap(next);
   }
 
  private:

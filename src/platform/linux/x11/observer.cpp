@@ -6,7 +6,9 @@
 
 #include <X11/XKBlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -19,6 +21,12 @@ namespace qm::platform::x11 {
 namespace {
 
 constexpr int kPointerRetryMs = 10;
+// How long a new-keyboard notice waits for the device change that would make it a keyboard switch;
+// the server sends both for the same event, so this is only a bound.
+constexpr int kSwitchWaitMs = 20;
+// How long after a switch the map is read again: the engine's threads, which the key that caused
+// the switch has just woken, have the processors and the server to themselves meanwhile.
+constexpr std::chrono::milliseconds kTableCheckDelay{2};
 
 // X key codes of the modifiers that make Windows report a key as a system key.
 constexpr unsigned kKeycodeLeftAlt = 56 + 8, kKeycodeRightAlt = 100 + 8;
@@ -87,6 +95,7 @@ void Observer::select_events() {
 }
 
 void Observer::refresh_devices() {
+  settle_new_keyboard();
   auto previous = std::move(devices_);
   devices_.clear();
   int count = 0;
@@ -105,25 +114,100 @@ void Observer::refresh_devices() {
     if (devices_.contains(id)) continue;
     snap_.device_gone(id);
     buttons_down_.erase(id);
+    // A keyboard added later may get the same number.
+    remembered_tables_.erase(id);
+    if (table_keyboard_ == id) table_keyboard_ = -1;
   }
 }
 
-void Observer::reload_key_table() {
+std::shared_ptr<const KeymapCheck> Observer::reload_key_table() {
   KeymapCheck check = check_key_table(display_);
   for (const auto& problem : check.missing) std::fprintf(stderr, "input port: key table: %s\n", problem.c_str());
-  keys_.set(std::move(check));
+  auto table = std::make_shared<const KeymapCheck>(std::move(check));
+  keys_.set(table);
+  return table;
+}
+
+// Whether another keyboard switch waits in the queue: the map just read may then already be the
+// next keyboard's.
+bool Observer::switch_queued() {
+  if (xkb_event_ < 0) return false;
+  struct Look {
+    int xkb_event;
+    bool found = false;
+  } look{xkb_event_};
+  XEvent event;
+  // The predicate says no to every event, so nothing leaves the queue; it only looks.
+  XCheckIfEvent(
+      display_, &event,
+      [](Display*, XEvent* queued, XPointer arg) -> Bool {
+        auto* look = reinterpret_cast<Look*>(arg);
+        if (queued->type == look->xkb_event && reinterpret_cast<XkbEvent*>(queued)->any.xkb_type == XkbNewKeyboardNotify)
+          look->found = true;
+        return False;
+      },
+      reinterpret_cast<XPointer>(&look));
+  return look.found;
+}
+
+// A new key map for the core keyboard that no keyboard switch explains: every remembered table may
+// be out of date, and the map comes with the controls it was compiled with.
+void Observer::take_new_key_map() {
+  const bool requested = new_map_request_ != 0;
+  switching_master_ = -1;
+  new_map_request_ = 0;
+  remembered_tables_.clear();
+  table_keyboard_ = -1;
+  table_unchecked_ = false;
+  reload_key_table();
+  if (requested) turn_synthetic_repeat_off(display_);
+}
+
+void Observer::settle_new_keyboard() {
+  if (switching_master_ >= 0) take_new_key_map();
+}
+
+void Observer::on_keyboard_switch(int master, int source) {
+  if (master != switching_master_) {
+    settle_new_keyboard();
+    // The core keyboard follows another keyboard without a new map: which one the table is for is
+    // no longer known.
+    if (master == core_keyboard_) table_keyboard_ = -1;
+    return;
+  }
+  // The master just took that keyboard's map, and its controls, which are kept right.
+  switching_master_ = -1;
+  new_map_request_ = 0;
+  table_keyboard_ = source;
+  if (auto remembered = remembered_tables_.find(source); remembered != remembered_tables_.end()) {
+    keys_.set(remembered->second);
+    table_unchecked_ = true;
+    table_check_at_ = std::chrono::steady_clock::now() + kTableCheckDelay;
+    return;
+  }
+  auto table = reload_key_table();
+  if (!switch_queued()) remembered_tables_[source] = std::move(table);
+  table_unchecked_ = false;
+}
+
+void Observer::check_remembered_table() {
+  table_unchecked_ = false;
+  auto table = reload_key_table();
+  if (table_keyboard_ >= 0 && !switch_queued()) remembered_tables_[table_keyboard_] = std::move(table);
 }
 
 void Observer::on_xkb(const XkbEvent& event) {
+  settle_new_keyboard();
   switch (event.any.xkb_type) {
     case XkbMapNotify:
-      reload_key_table();
+      // Told for the core keyboard; a change made through it reaches its keyboards too.
+      take_new_key_map();
       break;
     case XkbNewKeyboardNotify:
-      reload_key_table();
-      // A new key map comes with the controls it was compiled with; a master that just switched
-      // keyboards (no request) takes the controls of that keyboard, which are kept right.
-      if (event.new_kbd.req_major != 0) turn_synthetic_repeat_off(display_);
+      // Also what a keyboard switch says, with a request code of its own on some servers: the
+      // device change that follows at once tells a switch (on_keyboard_switch) from a new map.
+      switching_master_ = core_keyboard_ = event.any.device;
+      new_map_request_ = event.new_kbd.req_major;
       break;
     case XkbControlsNotify:
       if (event.ctrls.enabled_ctrls & XkbRepeatKeysMask) turn_synthetic_repeat_off(display_);
@@ -138,8 +222,12 @@ void Observer::on_xkb(const XkbEvent& event) {
 // a master whose own setting did not change).
 void Observer::on_master_switch(const XIDeviceChangedEvent& event) {
   if (event.reason != XISlaveSwitch) return;
+  on_keyboard_switch(event.deviceid, event.sourceid);
   auto source = devices_.find(event.sourceid);
-  if (source != devices_.end() && source->second.synthetic && source->second.keyboard)
+  // The master has that keyboard's controls now: one look at them, and the whole pass only when
+  // they repeat.
+  if (source != devices_.end() && source->second.synthetic && source->second.keyboard &&
+      keyboard_repeats(display_, event.deviceid))
     turn_synthetic_repeat_off(display_);
 }
 
@@ -192,11 +280,26 @@ void Observer::run(KeyboardHookProc keyboard, MouseHookProc mouse) {
       XFreeEventData(display_, &cookie);
       reconcile_capture();
     }
-    pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     // A pointer grab refused because an application holds a button is tried again shortly.
-    const int timeout = capture_expected_.load() && !capture_.holding_both() ? kPointerRetryMs : -1;
-    if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+    int timeout = capture_expected_.load() && !capture_.holding_both() ? kPointerRetryMs : -1;
+    const auto wait_at_most = [&timeout](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
+    // The round trip that a switch put off, once its time has come. Events that come meanwhile wait
+    // in Xlib's queue, where poll() would not see them: the queue is looked at again.
+    if (table_unchecked_ && switching_master_ < 0) {
+      const auto left = table_check_at_ - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) {
+        check_remembered_table();
+        continue;
+      }
+      wait_at_most(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+    pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    // A new-keyboard notice may reach us apart from the device change that makes it a switch.
+    if (switching_master_ >= 0) wait_at_most(kSwitchWaitMs);
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0 && errno != EINTR)
       throw std::runtime_error(std::string("input port: poll: ") + std::strerror(errno));
+    if (ready == 0 && switching_master_ >= 0) take_new_key_map();
     if (fds[1].revents & POLLIN) {
       std::uint64_t count;
       [[maybe_unused]] auto got = read(wake_fd_, &count, sizeof count);
@@ -207,6 +310,7 @@ void Observer::run(KeyboardHookProc keyboard, MouseHookProc mouse) {
 }
 
 void Observer::on_raw(const XIRawEvent& raw) {
+  settle_new_keyboard();
   // Each event comes once from the device itself and once more from its master; the device's copy
   // is the one that also comes while the device is grabbed.
   if (raw.deviceid != raw.sourceid) return;

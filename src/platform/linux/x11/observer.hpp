@@ -6,6 +6,8 @@
 #include <X11/extensions/XInput2.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -41,7 +43,12 @@ class Observer {
   };
 
   void select_events();
-  void reload_key_table();
+  std::shared_ptr<const KeymapCheck> reload_key_table();
+  void take_new_key_map();
+  void settle_new_keyboard();
+  void on_keyboard_switch(int master, int source);
+  void check_remembered_table();
+  bool switch_queued();
   void on_xkb(const XkbEvent& event);
   void on_master_switch(const XIDeviceChangedEvent& event);
   void refresh_devices();
@@ -71,6 +78,18 @@ class Observer {
   MouseHookProc mouse_ = nullptr;
   std::unordered_map<int, Device> devices_;
   bool key_held_[256] = {};
+  // The core keyboard takes the key map of the keyboard it last had a key from, so it switches at
+  // every trigger (the user's keyboard, then the port's synthetic one) and the table must follow.
+  // The table each keyboard had last time is put in force at once, with no round trip before the
+  // key that caused the switch, and read again from the server shortly after (a keyboard's own map
+  // may change unannounced while the core keyboard follows another).
+  std::unordered_map<int, std::shared_ptr<const KeymapCheck>> remembered_tables_;  // by keyboard
+  int core_keyboard_ = -1;        // the core keyboard's device, once a switch named it
+  int switching_master_ = -1;     // the core keyboard, from its new-keyboard notice to the event after it
+  int new_map_request_ = 0;       // that notice's request code
+  int table_keyboard_ = -1;       // the keyboard the table in force is for, -1 when not known
+  bool table_unchecked_ = false;  // the table in force is a remembered one, not yet read again
+  std::chrono::steady_clock::time_point table_check_at_;  // when it is read again
   std::unordered_map<int, std::set<std::uint32_t>> buttons_down_;  // physical devices' buttons
 };
 

@@ -184,6 +184,8 @@ void turn_synthetic_repeat_off(Display* display) {
   record.devices[DisplayString(display)].merge(changed);
 }
 
+bool keyboard_repeats(Display* display, int device) { return repeats(display, device); }
+
 void turn_synthetic_repeat_back_on(Display* display) {
   auto& record = turned_off();
   std::lock_guard lock(record.mutex);

@@ -16,6 +16,8 @@ namespace qm::platform::x11 {
 
 // Turns off what repeats now; call again whenever the controls or the key map may have changed.
 void turn_synthetic_repeat_off(Display* display);
+// Whether one keyboard (a master, say) has repeat on: one round trip.
+bool keyboard_repeats(Display* display, int device);
 // Turns back on what turn_synthetic_repeat_off turned off on this display's server.
 void turn_synthetic_repeat_back_on(Display* display);
 
