@@ -298,12 +298,21 @@ std::variant<PageCall, std::string> parse_page_call(std::string_view message, mo
   // No well-formed message holds a raw NUL byte.
   if (message.find('\0') != std::string_view::npos) return std::string("invalid page call: no command name");
   if (auto call = read_parsed(message, parsers)) return std::move(*call);
+  return detail::parse_page_call_streaming(message);
+}
+
+namespace detail {
+
+std::variant<PageCall, std::string> parse_page_call_streaming(std::string_view message) {
+  if (message.find('\0') != std::string_view::npos) return std::string("invalid page call: no command name");
   Envelope envelope = read_envelope(message);
   if (!envelope.read || !envelope.has_name) return std::string("invalid page call: no command name");
   if (envelope.args_not_object) return std::string("invalid page call: arguments are not a JSON object");
   return PageCall{std::move(envelope.name), envelope.has_args ? std::string(envelope.args) : std::string("{}"),
                   envelope.id, nullptr};
 }
+
+}  // namespace detail
 
 CallRoute route_page_call(std::string_view name, std::string_view window_label, const std::vector<Grant>& grants) {
   if (!is_window_query(name)) return CallRoute::ProgramCommand;

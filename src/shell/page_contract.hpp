@@ -68,6 +68,11 @@ struct PageCall {
 // inside is found by the command that reads it. `parsers`, when given, lends the parser that the
 // parsed arguments keep until the call is done.
 std::variant<PageCall, std::string> parse_page_call(std::string_view message, model::JsonParsers* parsers = nullptr);
+namespace detail {
+// The streaming pass alone, which reads what the parsed view leaves: what parse_page_call answers
+// must always equal it, but for the parsed arguments (tests compare them).
+std::variant<PageCall, std::string> parse_page_call_streaming(std::string_view message);
+}  // namespace detail
 
 // A window query needs a grant for the calling window; every other name is the program's own
 // command, never checked against the grants (an unknown one is answered as not found).

@@ -9,6 +9,7 @@
 
 #include "model/fast_record_reader.hpp"
 #include "model/json_parsers.hpp"
+#include "model/parsed_json.hpp"
 #include "model/macro_json.hpp"
 #include "mutation_corpus.hpp"
 
@@ -118,6 +119,29 @@ TEST(FastReaderDifferential, LeavesWhatItCannotDecideToTheStreamingReader) {
   EXPECT_FALSE(fast_read_macro_list(in_string).has_value());
   EXPECT_TRUE(decode_macro_list(in_string).ok());
   EXPECT_TRUE(fast_read_macro_list(R"([["a-0","b",["key",0],"hold",[]]])").has_value());
+}
+
+// Kept parsers lend their memory to one read after another: a few are kept, none sized for a text
+// above the bound, and a text above 4 MB is read by the fast reader then.
+TEST(FastReaderDifferential, KeptParsersAreReusedAndBounded) {
+  JsonParsers parsers;
+  {
+    auto first = parsers.take();
+    auto second = parsers.take();
+    auto third = parsers.take();
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(parsers.idle(), 0u);
+  }
+  EXPECT_EQ(parsers.idle(), JsonParsers::kKept);
+  const std::string large = "[]" + std::string(4'000'000, ' ');
+  ASSERT_TRUE(fast_read_macro_list(large, &parsers).has_value());
+  EXPECT_EQ(parsers.idle(), JsonParsers::kKept);
+  {
+    auto parser = parsers.take();
+    ASSERT_EQ(parser->allocate(JsonParsers::kLargestKept + 1), simdjson::SUCCESS);
+  }
+  EXPECT_EQ(parsers.idle(), JsonParsers::kKept - 1);  // sized above the bound: freed, not kept
+  EXPECT_FALSE(fast_read_macro_list("[]" + std::string(JsonParsers::kLargestKept, ' '), &parsers).has_value());
 }
 
 }  // namespace
