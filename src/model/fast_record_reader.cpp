@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include <simdjson.h>
@@ -69,7 +69,8 @@ class Walker {
     dom::object members;
     if (element.get_object().get(members) != simdjson::SUCCESS) return false;
     std::uint32_t seen = 0;
-    // Left unset: only the first `others` are ever read.
+    // Left unset, as clearing them for every record took a tenth of the walk: only the first
+    // `others` are ever read.
     const char* other_keys[kOtherKeysChecked];
     std::size_t other_sizes[kOtherKeysChecked];
     std::size_t others = 0;
@@ -143,21 +144,6 @@ class Walker {
 
   bool met_zero_ = false;
 };
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Whether the text may hold the number -0: a "-0" where a value can begin (at the start, or after
-// ":", "," or "[" and white space). Inside a string this answers yes too, which only costs speed.
-bool may_hold_minus_zero(std::string_view text) {
-  for (auto at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 1)) {
-    std::size_t before = at;
-    while (before > 0 && is_space(text[before - 1])) --before;
-    if (before == 0) return true;
-    const char c = text[before - 1];
-    if (c == ':' || c == ',' || c == '[') return true;
-  }
-  return false;
-}
 
 // Above this size a fresh parser's buffers (its tape alone takes eight bytes per byte of text) are
 // fresh pages from the system on every read, and touching them costs more than the streaming

@@ -36,6 +36,18 @@ void JsonParsers::give_back(simdjson::dom::parser* returned) {
   // Otherwise freed here, after the lock is let go.
 }
 
+bool may_hold_minus_zero(std::string_view text) {
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  for (auto at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 1)) {
+    std::size_t before = at;
+    while (before > 0 && is_space(text[before - 1])) --before;
+    if (before == 0) return true;
+    const char c = text[before - 1];
+    if (c == ':' || c == ',' || c == '[') return true;
+  }
+  return false;
+}
+
 std::unique_ptr<ParsedJson> ParsedJson::parse(std::string_view text, JsonParsers* parsers) {
   if (text.starts_with("\xEF\xBB\xBF")) return nullptr;
   auto lease = parsers ? parsers->take() : JsonParsers::Lease(new simdjson::dom::parser, JsonParsers::GiveBack{});

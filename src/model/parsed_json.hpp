@@ -32,4 +32,9 @@ class ParsedJson {
   simdjson::dom::element value_;
 };
 
+// simdjson reads "-0" as the integer 0, where the readers refuse it or tell it apart: whether the
+// text may hold that number, a "-0" where a value can begin (at the start, or after ":", "," or "["
+// and white space). Inside a string this answers yes too, which only costs the parsed view's use.
+bool may_hold_minus_zero(std::string_view text);
+
 }  // namespace qm::model

@@ -169,19 +169,6 @@ Envelope read_envelope(std::string_view message) {
 
 namespace dom = simdjson::dom;
 
-// Whether the text may hold the number -0: a "-0" where a value can begin (after ":", "," or "["
-// and white space). Inside a string this answers yes too, which only costs speed.
-bool may_hold_minus_zero(std::string_view text) {
-  for (auto at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 1)) {
-    std::size_t before = at;
-    while (before > 0 && is_space(text[before - 1])) --before;
-    if (before == 0) return true;
-    const char c = text[before - 1];
-    if (c == ':' || c == ',' || c == '[') return true;
-  }
-  return false;
-}
-
 // From `at`, past white space. The walks below run over text that simdjson has found well-formed.
 std::size_t past_space(std::string_view text, std::size_t at) {
   while (at < text.size() && is_space(text[at])) ++at;
@@ -271,7 +258,7 @@ std::optional<PageCall> read_parsed(std::string_view message, model::JsonParsers
     // digits alone, but for a "-0", which it reads as 0.
     std::uint64_t number = 0;
     if (id->is_uint64() && id->get_uint64().get(number) == simdjson::SUCCESS) {
-      if (number == 0 && may_hold_minus_zero(message)) return std::nullopt;
+      if (number == 0 && model::may_hold_minus_zero(message)) return std::nullopt;
       call.id = number;
     }
   }
