@@ -17,9 +17,11 @@ namespace qm::model {
 // takes one and gives it back; a few are kept, and none that was sized for a text above the bound.
 class JsonParsers {
  public:
-  // How many idle parsers are kept, and the largest text one may have been sized for.
+  // How many idle parsers are kept (a page call's message and a stored file may be read at once),
+  // and the largest text one may have been sized for: a list of 10,000 macros of 20 steps is some
+  // 21 MB as a file, and the memory a parser keeps grows with the largest text it has read.
   static constexpr std::size_t kKept = 2;
-  static constexpr std::size_t kLargestKept = 64 * 1024 * 1024;
+  static constexpr std::size_t kLargestKept = 32 * 1024 * 1024;
 
   JsonParsers();
   ~JsonParsers();
