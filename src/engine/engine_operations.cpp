@@ -52,20 +52,15 @@ void cancel_bind_capture(EngineState& state) {
 }
 
 void set_macro_list(EngineState& state, model::MacroList list) {
-  // The old list is freed here unless the dispatcher or a player still uses it.
-  (void)replace_macro_list(state, std::move(list));
-}
-
-std::shared_ptr<const void> replace_macro_list(EngineState& state, model::MacroList list) {
   // Built, and later freed, outside the lock: the dispatcher waits only for the swap.
   auto snapshot = std::make_shared<const MacroSnapshot>(std::move(list));
   auto& macros = state.macro_list;
   {
     MarkingWriteGuard guard(macros.lock, macros.failure);
-    if (macros.failure.is_set()) return snapshot;  // the new list, never taken
+    if (macros.failure.is_set()) return;
     macros.snapshot.swap(snapshot);
   }
-  return snapshot;  // now the old list
+  // `snapshot` now holds the old list, freed here unless the dispatcher or a player still uses it.
 }
 
 }  // namespace qm::engine

@@ -1,7 +1,6 @@
 #pragma once
 // The operations on the engine state that the page commands, the close handler and the keyboard hook call.
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "engine/engine_state.hpp"
@@ -34,8 +33,5 @@ void cancel_bind_capture(EngineState& state);
 
 // Replaces the engine's macro list; the dispatcher matches the next event against the new one.
 void set_macro_list(EngineState& state, model::MacroList list);
-// The same, handing back the old list instead of freeing it, so that the caller frees it when it
-// suits it: freeing a list of 10,000 macros takes more than a millisecond.
-[[nodiscard]] std::shared_ptr<const void> replace_macro_list(EngineState& state, model::MacroList list);
 
 }  // namespace qm::engine

@@ -1,8 +1,5 @@
 // The data folder, storing a file through its temporary name, and the two storing commands.
 #include <algorithm>
-#include <chrono>
-#include <memory>
-#include <shared_mutex>
 #include <thread>
 
 #include "app_fixture.hpp"
@@ -60,41 +57,6 @@ TEST_F(Storage, SaveMacrosStopsReplacesAndWrites) {
   ASSERT_EQ(engine_macros().size(), 1u);
   EXPECT_EQ(engine_macros()[0].name, "b");
   EXPECT_FALSE(fs::exists(data_folder() / "settings.json"));  // saving macros leaves the settings alone
-}
-
-// The engine's old list, which takes a while to free when large, is handed back to the command,
-// which frees it after answering; a caller that does not take it has it freed in the body.
-TEST_F(Storage, TheBodiesHandBackTheOldListToBeFreedAfterTheAnswer) {
-  start_engine();
-  auto& engine = *engine::ENGINE.get();
-  auto current = [&engine]() -> std::weak_ptr<const void> {
-    std::shared_lock lock(engine.macro_list.lock);
-    return engine.macro_list.snapshot;
-  };
-  const model::MacroList list{model::MacroDef{"old", "old", std::nullopt, "hold", {}}};
-  for (const bool load : {false, true}) {
-    engine::set_macro_list(engine, list);
-    auto old = current();
-    core::OldMacroList kept;
-    if (load) (void)core::load_state(shell.handle(), &kept);
-    else core::save_macros(shell.handle(), list, &kept);
-    EXPECT_EQ(kept, old.lock()) << load;
-    kept.reset();
-    EXPECT_TRUE(old.expired()) << load;
-
-    old = current();
-    if (load) (void)core::load_state(shell.handle());
-    else core::save_macros(shell.handle(), list);
-    EXPECT_TRUE(old.expired()) << load;
-  }
-  // Through the commands: the list is gone once the worker is done with the call.
-  for (const char* command : {"save_macros", "load_state"}) {
-    auto old = current();
-    const json args = std::string(command) == "save_macros" ? json{{"macros", json::array()}} : json::object();
-    EXPECT_TRUE(shell.call(command, args).ok) << command;
-    for (int i = 0; i < 1000 && !old.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(old.expired()) << command;
-  }
 }
 
 TEST_F(Storage, SaveMacrosWithoutEngineStillWrites) {

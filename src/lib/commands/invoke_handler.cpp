@@ -21,11 +21,7 @@ using shell::CommandCall;
 constexpr std::string_view kNullAnswer = "null";
 
 // Each task reads its arguments, runs its body and answers the call once.
-// The engine's old list is freed after the answer, on this worker.
-void run_load_state(const CommandCall& call) {
-  OldMacroList old_list;
-  call.responder.resolve(load_state(call.app, &old_list));
-}
+void run_load_state(const CommandCall& call) { call.responder.resolve(load_state(call.app)); }
 
 // The list read by the fast reader: from the arguments as the shell parsed them with the message,
 // or else from their text.
@@ -45,8 +41,7 @@ void run_save_macros(const CommandCall& call) {
     auto open = [&reader]() -> model::RecordReader& { return reader; };
     if (auto refusal = shell::read_argument(call, "macros", open)) return call.responder.reject(*refusal);
   }
-  OldMacroList old_list;  // freed after the answer
-  save_macros(call.app, std::move(macros), &old_list);
+  save_macros(call.app, std::move(macros));
   call.responder.resolve(std::string(kNullAnswer));
 }
 

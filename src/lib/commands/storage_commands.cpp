@@ -37,15 +37,9 @@ std::string answer_text(const StoredState& answer) {
   return out.take();
 }
 
-// Hands the engine its new list; the old one goes to `old_list` when given, else it is freed here.
-void hand_over(engine::EngineState& engine, model::MacroList macros, OldMacroList* old_list) {
-  auto old = engine::replace_macro_list(engine, std::move(macros));
-  if (old_list) *old_list = std::move(old);
-}
-
 }  // namespace
 
-void save_macros(const shell::AppHandle& app, model::MacroList macros, OldMacroList* old_list) {
+void save_macros(const shell::AppHandle& app, model::MacroList macros) {
   auto& files = *app.platform().files;
   const auto folder = resolve_data_folder(files);
   // The text is made first so that the list itself can be handed to the engine, not a copy.
@@ -53,7 +47,7 @@ void save_macros(const shell::AppHandle& app, model::MacroList macros, OldMacroL
   auto serialised = files.lock_file(folder / kMacrosFile);
   if (auto engine = engine::ENGINE.get()) {
     engine::stop_all_running(*engine);
-    hand_over(*engine, std::move(macros), old_list);
+    engine::set_macro_list(*engine, std::move(macros));
   }
   (void)files.create_folders(folder);  // a failure shows as a failed write, which is dropped too
   store_json_file(files, folder, kMacrosBaseName, text);
@@ -68,7 +62,7 @@ void set_snap_tap(const shell::AppHandle& app, bool on) {
   store_json_file(files, folder, kSettingsBaseName, model::encode_settings_pretty(model::AppSettings{on}));
 }
 
-std::string load_state(const shell::AppHandle& app, OldMacroList* old_list) {
+std::string load_state(const shell::AppHandle& app) {
   auto& files = *app.platform().files;
   const auto folder = resolve_data_folder(files);
   // Always macros before settings, as every caller takes them, so no two calls wait on each other.
@@ -78,7 +72,7 @@ std::string load_state(const shell::AppHandle& app, OldMacroList* old_list) {
   // The answer is written first, so that the engine gets the list itself rather than a copy.
   std::string answer = answer_text(stored);
   if (auto engine = engine::ENGINE.get()) {
-    hand_over(*engine, std::move(stored.macros), old_list);
+    engine::set_macro_list(*engine, std::move(stored.macros));
     engine::set_snap_tap_flag(*engine, stored.settings.snapTap);
   }
   return answer;
