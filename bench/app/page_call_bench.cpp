@@ -13,6 +13,7 @@
 #include "engine/engine_operations.hpp"
 #include "lib/commands/invoke_handler.hpp"
 #include "lib/main_window_close.hpp"
+#include "model/json_parsers.hpp"
 #include "model/macro_json.hpp"
 #include "platform/linux/files.hpp"
 #include "shell/headless/headless_shell.hpp"
@@ -45,10 +46,12 @@ void BM_SaveMacrosPageCall(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveMacrosPageCall)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The shell's part alone: the message read into the call's name and argument text.
+// The shell's part alone: the message read into the call's name, argument text and parsed
+// arguments, with parsers kept between calls as a shell keeps them.
 void BM_ParsePageCall(benchmark::State& state) {
   const std::string message = save_message(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(shell::parse_page_call(message));
+  model::JsonParsers parsers;
+  for (auto _ : state) benchmark::DoNotOptimize(shell::parse_page_call(message, &parsers));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
 }
 BENCHMARK(BM_ParsePageCall)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,7 @@
 #include "lib/commands/invoke_handler.hpp"
 #include "lib/commands/storage_commands.hpp"
 #include "lib/main_window_close.hpp"
+#include "model/json_parsers.hpp"
 #include "model/macro_json.hpp"
 #include "model/utf8.hpp"
 #include "platform/linux/files.hpp"
@@ -152,12 +153,14 @@ void BM_ReferenceWriteBare(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceWriteBare)->Apply(sizes_and_flush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Decoding the stored text alone, as load_state does it (the UTF-8 check included).
+// Decoding the stored text alone, as load_state does it (the UTF-8 check included, parsers kept
+// between reads as the shell keeps them).
 void BM_ReferenceDecodeFile(benchmark::State& state) {
   const std::string text = model::encode_macro_list_pretty(make_macros(state.range(0)));
+  model::JsonParsers parsers;
   for (auto _ : state) {
     if (!model::is_valid_utf8(text)) state.SkipWithError("not UTF-8");
-    auto decoded = model::decode_macro_list(text);
+    auto decoded = model::decode_macro_list(text, &parsers);
     if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
     benchmark::DoNotOptimize(decoded);
   }
@@ -165,11 +168,12 @@ void BM_ReferenceDecodeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceDecodeFile)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Decoding the argument of a "save_macros" call alone (compact text).
+// Decoding the argument of a "save_macros" call alone (compact text), parsers kept between reads.
 void BM_ReferenceDecodeArgument(benchmark::State& state) {
   const std::string text = model::encode_macro_list_compact(make_macros(state.range(0)));
+  model::JsonParsers parsers;
   for (auto _ : state) {
-    auto decoded = model::decode_macro_list(text);
+    auto decoded = model::decode_macro_list(text, &parsers);
     if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
     benchmark::DoNotOptimize(decoded);
   }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include "model/json_parsers.hpp"
 #include "model/macro_json.hpp"
 
 namespace {
@@ -69,6 +70,22 @@ void DecodeText(benchmark::State& state) {
 }
 BENCHMARK(DecodeText<true>)->Name("DecodePrettyText")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeText<false>)->Name("DecodeCompactText")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+
+// The same with parsers kept between reads, as the program reads (the shell keeps them).
+template <bool Pretty>
+void DecodeTextKeptParsers(benchmark::State& state) {
+  const MacroList list = large_list(static_cast<std::uint32_t>(state.range(0)));
+  const std::string text = Pretty ? qm::model::encode_macro_list_pretty(list) : qm::model::encode_macro_list_compact(list);
+  qm::model::JsonParsers parsers;
+  for (auto _ : state) {
+    auto decoded = qm::model::decode_macro_list(text, &parsers);
+    if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(DecodeTextKeptParsers<true>)->Name("DecodePrettyTextKeptParsers")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeTextKeptParsers<false>)->Name("DecodeCompactTextKeptParsers")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
 
 template <bool Pretty>
 void StreamDecodeText(benchmark::State& state) {

@@ -2,39 +2,31 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <simdjson.h>
 
+#include "model/parsed_json.hpp"
 #include "model/record_table.hpp"
 
 namespace qm::model {
 namespace {
 
 namespace dom = simdjson::dom;
-using detail::RecordTable;
-using Kind = RecordReader::Kind;
-using Slot = RecordReader::Slot;
 
 // More keys that are no field than this in one record and the streaming reader (which keeps them
 // in a set) is left to check them for repeats.
 constexpr std::size_t kOtherKeysChecked = 16;
 
-// Walks simdjson's view of well-formed text. Every function answers false where it cannot be sure
-// the streaming reader would read the same value; the records written so far are then dropped.
-class Walker {
- public:
-  bool list(dom::element element, const RecordTable& table, void* list);
-  bool record(dom::element element, const RecordTable& table, void* record);
-  // simdjson reads "-0" as the integer 0: whoever met a 0 checks the text for a "-0" number.
-  bool met_zero() const { return met_zero_; }
-
- private:
-  bool field(dom::element element, const RecordTable& table, void* record, std::uint8_t index);
-
-  bool met_zero_ = false;
-};
+template <typename Record>
+constexpr std::size_t kFieldCount =
+    std::tuple_size_v<std::remove_const_t<decltype(fields::Describe<Record>::fields)>>;
 
 // Field names are a few bytes long: compared in line rather than by a call to memcmp.
 bool same_text(std::string_view a, std::string_view b) {
@@ -44,165 +36,190 @@ bool same_text(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool Walker::list(dom::element element, const RecordTable& table, void* list) {
-  dom::array items;
-  if (element.get_array().get(items) != simdjson::SUCCESS) return false;
-  table.reserve(list, items.size());
-  for (dom::element item : items)
-    if (!record(item, table, table.append(list))) return false;
-  return true;
-}
-
-bool Walker::record(dom::element element, const RecordTable& table, void* record) {
-  dom::array items;
-  if (element.get_array().get(items) == simdjson::SUCCESS) {
-    std::uint8_t index = 0;
-    for (dom::element item : items) {
-      if (index >= table.count || !field(item, table, record, index)) return false;
-      ++index;
-    }
-    return index == table.count;
+// Walks simdjson's view of well-formed text straight into the records: one function per record
+// type, made from the same field descriptions as the tables the streaming reader walks (names,
+// which fields are required, what each takes), so that no field goes through a function pointer.
+// Every function answers false where it cannot be sure the streaming reader would read the same
+// value; the records written so far are then dropped.
+class Walker {
+ public:
+  template <typename Record>
+  bool list(dom::element element, std::vector<Record>& list) {
+    dom::array items;
+    if (element.get_array().get(items) != simdjson::SUCCESS) return false;
+    list.reserve(list.size() + items.size());
+    for (dom::element item : items)
+      if (!record(item, list.emplace_back())) return false;
+    return true;
   }
-  dom::object members;
-  if (element.get_object().get(members) != simdjson::SUCCESS) return false;
-  std::uint32_t seen = 0;
-  std::string_view other_keys[kOtherKeysChecked];
-  std::size_t others = 0;
-  std::uint8_t next = 0;  // members mostly come in declared order: try the next field first
-  for (dom::key_value_pair member : members) {
-    std::uint8_t index = next;
-    if (index >= table.count || !same_text(table.names[index], member.key)) {
-      index = 0;
-      while (index < table.count && !same_text(table.names[index], member.key)) ++index;
-    }
-    if (index < table.count) {
-      next = static_cast<std::uint8_t>(index + 1);
-      if ((seen >> index & 1U) != 0) return false;
-      seen |= 1U << index;
-      if (!field(member.value, table, record, index)) return false;
-      continue;
-    }
-    if (others == kOtherKeysChecked) return false;
-    for (std::size_t i = 0; i < others; ++i)
-      if (other_keys[i] == member.key) return false;
-    other_keys[others++] = member.key;
-  }
-  return (table.required & ~seen) == 0;
-}
 
-bool Walker::field(dom::element element, const RecordTable& table, void* record, std::uint8_t index) {
-  const Slot& slot = table.slots[index];
+  template <typename Record>
+  bool record(dom::element element, Record& record) {
+    constexpr auto& table = detail::TableOf<Record>::table;
+    constexpr auto count = static_cast<std::uint8_t>(kFieldCount<Record>);
+    dom::array items;
+    if (element.get_array().get(items) == simdjson::SUCCESS) {
+      std::uint8_t index = 0;
+      for (dom::element item : items) {
+        if (index >= count || !field(item, record, index, std::make_index_sequence<kFieldCount<Record>>())) return false;
+        ++index;
+      }
+      return index == count;
+    }
+    dom::object members;
+    if (element.get_object().get(members) != simdjson::SUCCESS) return false;
+    std::uint32_t seen = 0;
+    // Left unset, as clearing them for every record took a tenth of the walk: only the first
+    // `others` are ever read.
+    const char* other_keys[kOtherKeysChecked];
+    std::size_t other_sizes[kOtherKeysChecked];
+    std::size_t others = 0;
+    std::uint8_t next = 0;  // members mostly come in declared order: try the next field first
+    for (dom::key_value_pair member : members) {
+      std::uint8_t index = next;
+      if (index >= count || !same_text(table.names[index], member.key)) {
+        index = 0;
+        while (index < count && !same_text(table.names[index], member.key)) ++index;
+      }
+      if (index < count) {
+        next = static_cast<std::uint8_t>(index + 1);
+        if ((seen >> index & 1U) != 0) return false;
+        seen |= 1U << index;
+        if (!field(member.value, record, index, std::make_index_sequence<kFieldCount<Record>>())) return false;
+        continue;
+      }
+      if (others == kOtherKeysChecked) return false;
+      for (std::size_t i = 0; i < others; ++i)
+        if (std::string_view(other_keys[i], other_sizes[i]) == member.key) return false;
+      other_keys[others] = member.key.data();
+      other_sizes[others] = member.key.size();
+      ++others;
+    }
+    return (table.required & ~seen) == 0;
+  }
+
+  // simdjson reads "-0" as the integer 0: whoever met a 0 checks the text for a "-0" number.
+  bool met_zero() const { return met_zero_; }
+
+ private:
+  template <typename Record, std::size_t... I>
+  bool field(dom::element element, Record& record, std::uint8_t index, std::index_sequence<I...>) {
+    bool ok = false;
+    (void)((index == I && (ok = take(element, record.*detail::member_of<Record, I>()), true)) || ...);
+    return ok;
+  }
+
+  bool take(dom::element element, std::string& to) {
+    std::string_view text;
+    if (element.get_string().get(text) != simdjson::SUCCESS) return false;
+    to.assign(text.data(), text.size());
+    return true;
+  }
+  bool take(dom::element element, std::uint32_t& to) {
+    // Digits alone above 2^63 are simdjson's unsigned type: out of 32 bits anyway. A fraction or
+    // an exponent is its floating type.
+    if (element.type() != dom::element_type::INT64) return false;
+    const std::int64_t value = element.get_int64().value_unsafe();
+    if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) return false;
+    if (value == 0) met_zero_ = true;
+    to = static_cast<std::uint32_t>(value);
+    return true;
+  }
   // Null is absent, which a fresh record already is.
-  if (slot.nullable && element.is_null()) return true;
-  switch (slot.kind) {
-    case Kind::text: {
-      std::string_view text;
-      if (element.get_string().get(text) != simdjson::SUCCESS) return false;
-      std::string value(text);
-      table.put_text(record, index, value);
-      return true;
-    }
-    case Kind::number: {
-      // Digits alone above 2^63 are simdjson's unsigned type: out of 32 bits anyway. A fraction or
-      // an exponent is its floating type.
-      if (element.type() != dom::element_type::INT64) return false;
-      const std::int64_t value = element.get_int64().value_unsafe();
-      if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) return false;
-      if (value == 0) met_zero_ = true;
-      table.put_number(record, index, static_cast<std::uint32_t>(value));
-      return true;
-    }
-    case Kind::flag: {
-      bool value = false;
-      if (element.get_bool().get(value) != simdjson::SUCCESS) return false;
-      table.put_flag(record, index, value);
-      return true;
-    }
-    case Kind::record:
-      if (!element.is_object() && !element.is_array()) return false;
-      return Walker::record(element, *slot.record, table.open_field(record, index));
-    case Kind::list:
-      return list(element, *slot.record, table.open_field(record, index));
-    case Kind::skip:
-    case Kind::none: break;
+  bool take(dom::element element, std::optional<std::uint32_t>& to) {
+    if (element.is_null()) return true;
+    return take(element, to.emplace());
   }
-  return false;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Whether the text may hold the number -0: a "-0" where a value can begin (at the start, or after
-// ":", "," or "[" and white space). Inside a string this answers yes too, which only costs speed.
-bool may_hold_minus_zero(std::string_view text) {
-  for (auto at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 1)) {
-    std::size_t before = at;
-    while (before > 0 && is_space(text[before - 1])) --before;
-    if (before == 0) return true;
-    const char c = text[before - 1];
-    if (c == ':' || c == ',' || c == '[') return true;
+  bool take(dom::element element, bool& to) { return element.get_bool().get(to) == simdjson::SUCCESS; }
+  template <typename R>
+  bool take(dom::element element, std::optional<R>& to) {
+    if (element.is_null()) return true;
+    if (!element.is_object() && !element.is_array()) return false;
+    return record(element, to.emplace());
   }
-  return false;
-}
+  template <typename R>
+  bool take(dom::element element, std::vector<R>& to) {
+    return list(element, to);
+  }
 
-// Above this size the parser's buffers (its tape alone takes eight bytes per byte of text) are
+  bool met_zero_ = false;
+};
+
+// Above this size a fresh parser's buffers (its tape alone takes eight bytes per byte of text) are
 // fresh pages from the system on every read, and touching them costs more than the streaming
-// reader takes for the whole text: such text is left to the streaming reader.
-constexpr std::size_t kLargestText = 4'000'000;
+// reader takes for the whole text: such text is left to the streaming reader, unless the caller
+// keeps parsers whose memory is reused, up to the size they are kept for.
+constexpr std::size_t kLargestFreshText = 4'000'000;
 
-// simdjson's parsed view of the whole text, or nothing when it refuses the text. simdjson never
-// skips a byte-order mark, but the check says why such text is never read here.
-bool parse(dom::parser& parser, std::string_view text, dom::element& root) {
-  if (text.size() > kLargestText || text.starts_with("\xEF\xBB\xBF")) return false;
-  return parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS;
+std::size_t largest_text(const JsonParsers* parsers) {
+  return parsers ? JsonParsers::kLargestKept : kLargestFreshText;
+}
+
+// The walk of a value, and the check that the value's text holds no "-0" where a 0 was read.
+template <typename Read>
+auto walk(dom::element value, std::string_view text, Read read) {
+  Walker walker;
+  auto result = read(value, walker);
+  if (result && walker.met_zero() && may_hold_minus_zero(text)) result.reset();
+  return result;
 }
 
 // `read` takes the parsed root and a walker, and gives a std::optional of the value.
 template <typename Read>
-auto read_with(std::string_view text, Read read) {
+auto read_with(std::string_view text, JsonParsers* parsers, Read read) {
   using Result = decltype(read(std::declval<dom::element>(), std::declval<Walker&>()));
-  dom::parser parser;
-  dom::element root;
-  if (!parse(parser, text, root)) return Result{};
-  Walker walker;
-  Result value = read(root, walker);
-  if (!value || (walker.met_zero() && may_hold_minus_zero(text))) return Result{};
-  return value;
+  if (text.size() > largest_text(parsers)) return Result{};
+  const auto parsed = ParsedJson::parse(text, parsers);
+  if (!parsed) return Result{};
+  return walk(parsed->root(), text, read);
+}
+
+auto read_list(dom::element root, Walker& walker) -> std::optional<MacroList> {
+  MacroList list;
+  if (!walker.list(root, list)) return std::nullopt;
+  return list;
+}
+
+// The list under `key` of an object: nothing when the key is missing or given twice.
+auto read_list_member(dom::element root, Walker& walker, std::string_view key) -> std::optional<MacroList> {
+  dom::object members;
+  if (root.get_object().get(members) != simdjson::SUCCESS) return std::nullopt;
+  dom::element value;
+  bool found = false;
+  for (dom::key_value_pair member : members) {
+    if (member.key != key) continue;
+    if (found) return std::nullopt;
+    found = true;
+    value = member.value;
+  }
+  if (!found) return std::nullopt;
+  return read_list(value, walker);
 }
 
 }  // namespace
 
-std::optional<MacroList> fast_read_macro_list(std::string_view text) {
-  return read_with(text, [](dom::element root, Walker& walker) -> std::optional<MacroList> {
-    MacroList list;
-    if (!walker.list(root, *detail::table_of<MacroDef>(), &list)) return std::nullopt;
-    return list;
-  });
+std::optional<MacroList> fast_read_macro_list(std::string_view text, JsonParsers* parsers) {
+  return read_with(text, parsers, read_list);
 }
 
-std::optional<AppSettings> fast_read_settings(std::string_view text) {
-  return read_with(text, [](dom::element root, Walker& walker) -> std::optional<AppSettings> {
+std::optional<AppSettings> fast_read_settings(std::string_view text, JsonParsers* parsers) {
+  return read_with(text, parsers, [](dom::element root, Walker& walker) -> std::optional<AppSettings> {
     AppSettings settings;
-    if (!walker.record(root, *detail::table_of<AppSettings>(), &settings)) return std::nullopt;
+    if (!walker.record(root, settings)) return std::nullopt;
     return settings;
   });
 }
 
-std::optional<MacroList> fast_read_macro_list_member(std::string_view object_text, std::string_view key) {
-  return read_with(object_text, [key](dom::element root, Walker& walker) -> std::optional<MacroList> {
-    dom::object members;
-    if (root.get_object().get(members) != simdjson::SUCCESS) return std::nullopt;
-    dom::element value;
-    bool found = false;
-    for (dom::key_value_pair member : members) {
-      if (member.key != key) continue;
-      if (found) return std::nullopt;
-      found = true;
-      value = member.value;
-    }
-    MacroList list;
-    if (!found || !walker.list(value, *detail::table_of<MacroDef>(), &list)) return std::nullopt;
-    return list;
-  });
+std::optional<MacroList> fast_read_macro_list_member(std::string_view object_text, std::string_view key,
+                                                     JsonParsers* parsers) {
+  return read_with(object_text, parsers,
+                   [key](dom::element root, Walker& walker) { return read_list_member(root, walker, key); });
+}
+
+std::optional<MacroList> fast_read_macro_list_member(const ParsedJson& object, std::string_view object_text,
+                                                     std::string_view key) {
+  return walk(object.value(), object_text,
+              [key](dom::element root, Walker& walker) { return read_list_member(root, walker, key); });
 }
 
 }  // namespace qm::model

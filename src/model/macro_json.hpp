@@ -28,8 +28,11 @@ struct Decoded {
   const std::string& error() const { return std::get<1>(result); }
 };
 
-Decoded<MacroList> decode_macro_list(std::string_view json_text);
-Decoded<AppSettings> decode_settings(std::string_view json_text);
+class JsonParsers;
+
+// `parsers`, when given, lends the fast reader its parser (model/json_parsers.hpp).
+Decoded<MacroList> decode_macro_list(std::string_view json_text, JsonParsers* parsers = nullptr);
+Decoded<AppSettings> decode_settings(std::string_view json_text, JsonParsers* parsers = nullptr);
 
 // Records are always written as objects with every member, absent ones as null.
 std::string encode_macro_list_pretty(const MacroList& list);

@@ -82,13 +82,13 @@ Decoded<T> decode_text(std::string_view text) {
 
 // The fast reader answers only where it is sure; the streaming reader reads everything else, so
 // every result and message is the streaming reader's.
-Decoded<MacroList> decode_macro_list(std::string_view json_text) {
-  if (auto fast = fast_read_macro_list(json_text)) return {std::move(*fast)};
+Decoded<MacroList> decode_macro_list(std::string_view json_text, JsonParsers* parsers) {
+  if (auto fast = fast_read_macro_list(json_text, parsers)) return {std::move(*fast)};
   return decode_text<MacroList>(json_text);
 }
 
-Decoded<AppSettings> decode_settings(std::string_view json_text) {
-  if (auto fast = fast_read_settings(json_text)) return {*fast};
+Decoded<AppSettings> decode_settings(std::string_view json_text, JsonParsers* parsers) {
+  if (auto fast = fast_read_settings(json_text, parsers)) return {*fast};
   return decode_text<AppSettings>(json_text);
 }
 

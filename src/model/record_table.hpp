@@ -1,7 +1,8 @@
 #pragma once
 // Each record type as the readers see it, built at compile time from its description in
 // model/record_fields.hpp: names, what each field takes, and typed functions that store into a
-// record. Both readers (the streaming one and the fast one) walk these same tables.
+// record. The streaming reader walks these tables; the fast one takes its names and required fields
+// from them and stores through the same descriptions directly, one walk per record type.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,8 +37,6 @@ struct RecordTable {
   void* (*open_field)(void* record, std::uint8_t field) = nullptr;
   // A new record at the end of a list of these records.
   void* (*append)(void* list) = nullptr;
-  // Room for `count` more records in a list of these records.
-  void (*reserve)(void* list, std::size_t count) = nullptr;
 };
 
 template <typename Record>
@@ -143,10 +142,6 @@ constexpr RecordTable make_table(std::index_sequence<I...>) {
     return place;
   };
   table.append = [](void* list) -> void* { return &static_cast<std::vector<Record>*>(list)->emplace_back(); };
-  table.reserve = [](void* list, std::size_t count) {
-    auto& records = *static_cast<std::vector<Record>*>(list);
-    records.reserve(records.size() + count);
-  };
   return table;
 }
 

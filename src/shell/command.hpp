@@ -9,6 +9,10 @@
 
 #include "shell/shell.hpp"
 
+namespace qm::model {
+class ParsedJson;
+}
+
 namespace qm::shell {
 
 // Delivers one answer to the calling page: a result as JSON text, or an error value (a text).
@@ -42,6 +46,9 @@ struct CommandCall {
   std::string window_label;
   AppHandle app;
   Responder responder;
+  // The same argument object as the shell's page-call parser left it (shell/page_contract.hpp),
+  // when it did: a command that reads it there need not parse the text again.
+  std::shared_ptr<const model::ParsedJson> parsed_args;
 };
 
 }  // namespace qm::shell

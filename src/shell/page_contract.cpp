@@ -7,6 +7,8 @@
 
 #include <simdjson.h>
 
+#include "model/parsed_json.hpp"
+
 namespace qm::shell {
 namespace {
 
@@ -165,17 +167,139 @@ Envelope read_envelope(std::string_view message) {
   return envelope;
 }
 
+namespace dom = simdjson::dom;
+
+// From `at`, past white space. The walks below run over text that simdjson has found well-formed.
+std::size_t past_space(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_space(text[at])) ++at;
+  return at;
+}
+
+// From the opening quote of a string, past its closing one.
+std::size_t past_string(std::string_view text, std::size_t at) {
+  for (++at; at < text.size(); ++at) {
+    if (text[at] == '\\') ++at;
+    else if (text[at] == '"') return at + 1;
+  }
+  return std::string_view::npos;
+}
+
+// From the first byte of a value, past its last.
+std::size_t past_value(std::string_view text, std::size_t at) {
+  std::size_t depth = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '"') {
+      at = past_string(text, at);
+      if (depth == 0 || at == std::string_view::npos) return at;
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return at;  // the end of a scalar
+      if (--depth == 0) return at + 1;
+    } else if (depth == 0 && (c == ',' || is_space(c))) {
+      return at;
+    }
+    ++at;
+  }
+  return depth == 0 ? at : std::string_view::npos;
+}
+
+// Where the value of the object's member number `index` begins.
+std::size_t member_value_offset(std::string_view text, std::size_t index) {
+  std::size_t at = past_space(text, 0);
+  if (at >= text.size() || text[at] != '{') return std::string_view::npos;
+  ++at;
+  for (std::size_t member = 0;; ++member) {
+    at = past_space(text, at);
+    if (at >= text.size() || text[at] != '"') return std::string_view::npos;
+    at = past_space(text, past_string(text, at));
+    if (at >= text.size() || text[at] != ':') return std::string_view::npos;
+    at = past_space(text, at + 1);
+    if (member == index) return at;
+    at = past_space(text, past_value(text, at));
+    if (at >= text.size() || text[at] != ',') return std::string_view::npos;
+    ++at;
+  }
+}
+
+// The message parsed whole by simdjson, which also checks that it is well-formed. Where that view
+// alone cannot say what the streaming pass would answer, or finds a refusal, nothing: the message
+// is then read by the streaming pass, which words every refusal.
+std::optional<PageCall> read_parsed(std::string_view message, model::JsonParsers* parsers) {
+  std::unique_ptr<model::ParsedJson> parsed = model::ParsedJson::parse(message, parsers);
+  if (!parsed) return std::nullopt;
+  dom::object root;
+  if (parsed->root().get_object().get(root) != simdjson::SUCCESS) return std::nullopt;
+  // A key given twice counts with its last value, as in the streaming pass.
+  std::optional<dom::element> name;
+  std::optional<dom::element> args;
+  std::optional<dom::element> id;
+  std::size_t members = 0;
+  std::size_t args_member = 0;
+  for (dom::key_value_pair member : root) {
+    if (member.key == "cmd") {
+      name = member.value;
+    } else if (member.key == "args") {
+      args = member.value;
+      args_member = members;
+    } else if (member.key == "id") {
+      id = member.value;
+    }
+    ++members;
+  }
+  std::string_view name_text;
+  if (!name || name->get_string().get(name_text) != simdjson::SUCCESS) return std::nullopt;
+  PageCall call{std::string(name_text), "{}", std::nullopt, nullptr};
+  if (id) {
+    // An integer that simdjson reads as unsigned, or as signed and not below zero, is written in
+    // digits alone, but for a "-0", which it reads as 0.
+    std::uint64_t number = 0;
+    if (id->is_uint64() && id->get_uint64().get(number) == simdjson::SUCCESS) {
+      if (number == 0 && model::may_hold_minus_zero(message)) return std::nullopt;
+      call.id = number;
+    }
+  }
+  if (!args) return call;
+  if (!args->is_object()) return std::nullopt;
+  // The argument text as it stands in the message: found here only when it is the last member,
+  // as every page sends it, where it runs to the message's closing bracket.
+  if (args_member + 1 != members) return std::nullopt;
+  const std::size_t start = member_value_offset(message, args_member);
+  if (start == std::string_view::npos) return std::nullopt;
+  std::string_view text = without_trailing_space(message.substr(start));
+  if (text.empty() || text.back() != '}') return std::nullopt;
+  text = without_trailing_space(text.substr(0, text.size() - 1));
+  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
+  call.args_json = std::string(text);
+  parsed->choose(*args);
+  call.parsed_args = std::move(parsed);
+  return call;
+}
+
 }  // namespace
 
-std::variant<PageCall, std::string> parse_page_call(std::string_view message) {
+std::variant<PageCall, std::string> parse_page_call(std::string_view message, model::JsonParsers* parsers) {
   // No well-formed message holds a raw NUL byte.
+  if (message.find('\0') != std::string_view::npos) return std::string("invalid page call: no command name");
+  if (auto call = read_parsed(message, parsers)) return std::move(*call);
+  return detail::parse_page_call_streaming(message);
+}
+
+namespace detail {
+
+std::variant<PageCall, std::string> parse_page_call_streaming(std::string_view message) {
   if (message.find('\0') != std::string_view::npos) return std::string("invalid page call: no command name");
   Envelope envelope = read_envelope(message);
   if (!envelope.read || !envelope.has_name) return std::string("invalid page call: no command name");
   if (envelope.args_not_object) return std::string("invalid page call: arguments are not a JSON object");
   return PageCall{std::move(envelope.name), envelope.has_args ? std::string(envelope.args) : std::string("{}"),
-                  envelope.id};
+                  envelope.id, nullptr};
 }
+
+}  // namespace detail
 
 CallRoute route_page_call(std::string_view name, std::string_view window_label, const std::vector<Grant>& grants) {
   if (!is_window_query(name)) return CallRoute::ProgramCommand;

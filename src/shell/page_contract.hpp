@@ -11,9 +11,16 @@
 #include <variant>
 #include <vector>
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 #include "shell/application.hpp"
+
+namespace qm::model {
+class JsonParsers;
+class ParsedJson;
+}  // namespace qm::model
 
 namespace qm::shell {
 
@@ -52,11 +59,20 @@ struct PageCall {
   // The call's number, where the channel pairs answers with calls itself (WebView2's web
   // messages): member "id" when it is an unsigned integer written in digits.
   std::optional<std::uint64_t> id;
+  // The argument object as simdjson parsed it with the whole message, its chosen value, so that
+  // the command need not parse its text again; nothing where the message was read otherwise.
+  std::shared_ptr<const model::ParsedJson> parsed_args;
 };
 // The call, or the refusal text. Refused: a message that is not one well-formed JSON object with a
 // string "cmd", and an "args" that is not an object. Whether the argument object is well-formed
-// inside is found by the command that reads it.
-std::variant<PageCall, std::string> parse_page_call(std::string_view message);
+// inside is found by the command that reads it. `parsers`, when given, lends the parser that the
+// parsed arguments keep until the call is done.
+std::variant<PageCall, std::string> parse_page_call(std::string_view message, model::JsonParsers* parsers = nullptr);
+namespace detail {
+// The streaming pass alone, which reads what the parsed view leaves: what parse_page_call answers
+// must always equal it, but for the parsed arguments (tests compare them).
+std::variant<PageCall, std::string> parse_page_call_streaming(std::string_view message);
+}  // namespace detail
 
 // A window query needs a grant for the calling window; every other name is the program's own
 // command, never checked against the grants (an unknown one is answered as not found).

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/json_parsers.hpp"
 #include "platform/platform.hpp"
 #include "shell/window.hpp"
 
@@ -44,6 +45,13 @@ class Shell {
 
   // Ends the process with this exit code; does not return.
   [[noreturn]] virtual void exit_process(int code) = 0;
+
+  // The JSON parsers kept for the page calls' messages and the stored files, whose memory serves
+  // one read after another.
+  model::JsonParsers& json_parsers() { return json_parsers_; }
+
+ private:
+  model::JsonParsers json_parsers_;
 };
 
 // A copyable handle to the running application: its shell and the operating-system ports.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "model/fast_record_reader.hpp"
+#include "model/json_parsers.hpp"
+#include "model/parsed_json.hpp"
 #include "model/macro_json.hpp"
 #include "mutation_corpus.hpp"
 
@@ -69,21 +71,34 @@ Counts run(const std::vector<std::string>& seeds, Fast fast, Decode decode, Stre
   return counts;
 }
 
-TEST(FastReaderDifferential, MacroListsReadAsTheStreamingReaderReadsThem) {
-  const Counts counts = run<MacroList>(testing::macro_list_seeds(), fast_read_macro_list, decode_macro_list,
-                                       detail::stream_decode_macro_list, 20261214);
+// Kept parsers carry one text's buffers into the next read: every read of the run shares them.
+class FastReaderDifferentialWithParsers : public ::testing::TestWithParam<bool> {
+ protected:
+  JsonParsers* parsers() { return GetParam() ? &parsers_ : nullptr; }
+  JsonParsers parsers_;
+};
+
+TEST_P(FastReaderDifferentialWithParsers, MacroListsReadAsTheStreamingReaderReadsThem) {
+  const Counts counts = run<MacroList>(
+      testing::macro_list_seeds(), [this](std::string_view text) { return fast_read_macro_list(text, parsers()); },
+      [this](std::string_view text) { return decode_macro_list(text, parsers()); }, detail::stream_decode_macro_list,
+      20261214);
   // The mutations must reach both sides: texts the fast reader takes, and texts it leaves.
   EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
   EXPECT_GT(counts.accepted, counts.fast) << counts.texts << " texts";
   EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
 }
 
-TEST(FastReaderDifferential, SettingsReadAsTheStreamingReaderReadsThem) {
-  const Counts counts = run<AppSettings>(testing::settings_seeds(), fast_read_settings, decode_settings,
-                                         detail::stream_decode_settings, 7);
+TEST_P(FastReaderDifferentialWithParsers, SettingsReadAsTheStreamingReaderReadsThem) {
+  const Counts counts = run<AppSettings>(
+      testing::settings_seeds(), [this](std::string_view text) { return fast_read_settings(text, parsers()); },
+      [this](std::string_view text) { return decode_settings(text, parsers()); }, detail::stream_decode_settings, 7);
   EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
   EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
 }
+
+INSTANTIATE_TEST_SUITE_P(FreshOrKept, FastReaderDifferentialWithParsers, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "KeptParsers" : "FreshParsers"; });
 
 // The cases where simdjson's view alone cannot tell: each is left to the streaming reader.
 TEST(FastReaderDifferential, LeavesWhatItCannotDecideToTheStreamingReader) {
@@ -104,6 +119,29 @@ TEST(FastReaderDifferential, LeavesWhatItCannotDecideToTheStreamingReader) {
   EXPECT_FALSE(fast_read_macro_list(in_string).has_value());
   EXPECT_TRUE(decode_macro_list(in_string).ok());
   EXPECT_TRUE(fast_read_macro_list(R"([["a-0","b",["key",0],"hold",[]]])").has_value());
+}
+
+// Kept parsers lend their memory to one read after another: a few are kept, none sized for a text
+// above the bound, and a text above 4 MB is read by the fast reader then.
+TEST(FastReaderDifferential, KeptParsersAreReusedAndBounded) {
+  JsonParsers parsers;
+  {
+    auto first = parsers.take();
+    auto second = parsers.take();
+    auto third = parsers.take();
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(parsers.idle(), 0u);
+  }
+  EXPECT_EQ(parsers.idle(), JsonParsers::kKept);
+  const std::string large = "[]" + std::string(4'000'000, ' ');
+  ASSERT_TRUE(fast_read_macro_list(large, &parsers).has_value());
+  EXPECT_EQ(parsers.idle(), JsonParsers::kKept);
+  {
+    auto parser = parsers.take();
+    ASSERT_EQ(parser->allocate(JsonParsers::kLargestKept + 1), simdjson::SUCCESS);
+  }
+  EXPECT_EQ(parsers.idle(), JsonParsers::kKept - 1);  // sized above the bound: freed, not kept
+  EXPECT_FALSE(fast_read_macro_list("[]" + std::string(JsonParsers::kLargestKept, ' '), &parsers).has_value());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -22,11 +23,18 @@ constexpr std::string_view kNullAnswer = "null";
 // Each task reads its arguments, runs its body and answers the call once.
 void run_load_state(const CommandCall& call) { call.responder.resolve(load_state(call.app)); }
 
+// The list read by the fast reader: from the arguments as the shell parsed them with the message,
+// or else from their text.
+std::optional<model::MacroList> fast_read_macros(const CommandCall& call) {
+  if (call.parsed_args) return model::fast_read_macro_list_member(*call.parsed_args, call.args_json, "macros");
+  return model::fast_read_macro_list_member(call.args_json, "macros", call.app ? &call.app.shell().json_parsers() : nullptr);
+}
+
 void run_save_macros(const CommandCall& call) {
   // The list is read straight from the argument text into the records, by the file's rules: by
   // the fast reader where it is sure, else by the streaming reader, which also words every refusal.
   model::MacroList macros;
-  if (auto fast = model::fast_read_macro_list_member(call.args_json, "macros")) {
+  if (auto fast = fast_read_macros(call)) {
     macros = std::move(*fast);
   } else {
     model::RecordReader reader(macros);

@@ -68,7 +68,7 @@ std::string load_state(const shell::AppHandle& app) {
   // Always macros before settings, as every caller takes them, so no two calls wait on each other.
   auto macros_serialised = files.lock_file(folder / kMacrosFile);
   auto settings_serialised = files.lock_file(folder / kSettingsFile);
-  StoredState stored = load_from_disk(files, folder);
+  StoredState stored = load_from_disk(files, folder, &app.shell().json_parsers());
   // The answer is written first, so that the engine gets the list itself rather than a copy.
   std::string answer = answer_text(stored);
   if (auto engine = engine::ENGINE.get()) {

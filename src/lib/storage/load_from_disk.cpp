@@ -16,12 +16,13 @@ std::optional<std::string> read_utf8(platform::FilesPort& files, const std::file
 
 }  // namespace
 
-StoredState load_from_disk(platform::FilesPort& files, const std::filesystem::path& folder) {
+StoredState load_from_disk(platform::FilesPort& files, const std::filesystem::path& folder,
+                           model::JsonParsers* parsers) {
   StoredState stored;
 
   const auto macros_file = folder / kMacrosFile;
   if (auto text = read_utf8(files, macros_file)) {
-    auto decoded = model::decode_macro_list(std::string_view(*text));
+    auto decoded = model::decode_macro_list(std::string_view(*text), parsers);
     if (decoded.ok())
       stored.macros = std::move(decoded.value());
     else if (const auto copy = folder / kMacrosCorruptFile; files.copy_file(macros_file, copy))
@@ -29,7 +30,7 @@ StoredState load_from_disk(platform::FilesPort& files, const std::filesystem::pa
   }
 
   if (auto text = read_utf8(files, folder / kSettingsFile)) {
-    auto decoded = model::decode_settings(std::string_view(*text));
+    auto decoded = model::decode_settings(std::string_view(*text), parsers);
     if (decoded.ok()) stored.settings = decoded.value();
   }
   return stored;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "model/json_parsers.hpp"
 #include "model/macro_model.hpp"
 #include "platform/files_port.hpp"
 
@@ -17,7 +18,8 @@ struct StoredState {
 };
 
 // The caller holds files.lock_file() of "macros.json" in `folder`, so that no store replaces the
-// file between its reading and its corrupt copy.
-StoredState load_from_disk(platform::FilesPort& files, const std::filesystem::path& folder);
+// file between its reading and its corrupt copy. `parsers`, when given, lends the reader its parser.
+StoredState load_from_disk(platform::FilesPort& files, const std::filesystem::path& folder,
+                           model::JsonParsers* parsers = nullptr);
 
 }  // namespace qm::core

@@ -229,7 +229,7 @@ void GtkShell::window_destroyed(WebWindow& window) {
 }
 
 void GtkShell::page_call(WebWindow& window, std::string message, std::function<void(bool, std::string)> answer) {
-  auto parsed = parse_page_call(message);
+  auto parsed = parse_page_call(message, &json_parsers());
   if (auto* error = std::get_if<std::string>(&parsed)) return answer(false, *error);
   auto& call = std::get<PageCall>(parsed);
   switch (route_page_call(call.name, window.label, config_.grants)) {
@@ -246,7 +246,8 @@ void GtkShell::page_call(WebWindow& window, std::string message, std::function<v
     if (main_.is_current()) return (*shared)(ok, std::move(text));
     main_.post([shared, ok, text = std::move(text)] { (*shared)(ok, text); });
   });
-  CommandCall command{call.name, std::move(call.args_json), window.label, app(), responder};
+  CommandCall command{call.name, std::move(call.args_json), window.label, app(), responder,
+                      std::move(call.parsed_args)};
   const bool known = callbacks_.invoke && callbacks_.invoke(command);
   if (!known) responder.reject(command_not_found_error(call.name));
 }

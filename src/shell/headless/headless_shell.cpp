@@ -38,10 +38,14 @@ HeadlessShell::Ticket HeadlessShell::send(std::string name, const nlohmann::json
 }
 
 HeadlessShell::Ticket HeadlessShell::send_text(std::string name, std::string args_json, std::string from) {
+  return send_call(PageCall{std::move(name), std::move(args_json), std::nullopt, nullptr}, std::move(from));
+}
+
+HeadlessShell::Ticket HeadlessShell::send_call(PageCall page_call, std::string from) {
   Ticket ticket;
   ticket.state_ = std::make_shared<Ticket::State>();
   auto state = ticket.state_;
-  CommandCall call{std::move(name), std::move(args_json), std::move(from), handle(),
+  CommandCall call{std::move(page_call.name), std::move(page_call.args_json), std::move(from), handle(),
                    Responder([this, state](bool ok, std::string text) {
                      {
                        std::lock_guard lock(mutex_);
@@ -49,7 +53,8 @@ HeadlessShell::Ticket HeadlessShell::send_text(std::string name, std::string arg
                        state->done = true;
                      }
                      wake_.notify_all();
-                   })};
+                   }),
+                   std::move(page_call.parsed_args)};
   const bool taken = callbacks_.invoke && callbacks_.invoke(call);
   if (!taken) call.responder.reject(command_not_found_error(call.name));
   return ticket;
@@ -64,10 +69,9 @@ CallAnswer HeadlessShell::call_text(std::string name, std::string args_json, std
 }
 
 CallAnswer HeadlessShell::call_message(std::string_view message, std::string from) {
-  auto parsed = parse_page_call(message);
+  auto parsed = parse_page_call(message, &json_parsers());
   if (auto* refusal = std::get_if<std::string>(&parsed)) return CallAnswer{false, std::move(*refusal)};
-  auto& call = std::get<PageCall>(parsed);
-  return call_text(std::move(call.name), std::move(call.args_json), std::move(from));
+  return wait(send_call(std::move(std::get<PageCall>(parsed)), std::move(from)));
 }
 
 CallAnswer HeadlessShell::wait(const Ticket& ticket) {

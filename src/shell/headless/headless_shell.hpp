@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/application.hpp"
+#include "shell/page_contract.hpp"
 #include "shell/shell.hpp"
 #include "shell/task_pool.hpp"
 
@@ -87,6 +88,8 @@ class HeadlessShell final : public Shell {
   // Sends a page call without waiting: the handler runs now, the answer comes later.
   Ticket send(std::string name, const nlohmann::json& args = nlohmann::json::object(), std::string from = "main");
   Ticket send_text(std::string name, std::string args_json, std::string from = "main");
+  // The same with the arguments as the page-call parser left them.
+  Ticket send_call(PageCall call, std::string from = "main");
   // Waits for the answer, carrying out main-thread work meanwhile, and then whatever is still queued.
   CallAnswer wait(const Ticket& ticket);
   // Carries out every request queued for the main thread.

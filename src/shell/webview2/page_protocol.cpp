@@ -44,9 +44,9 @@ std::string prelude_script(std::string_view label, bool drag_requests) {
   return script;
 }
 
-PageMessage read_page_message(std::string_view text) {
+PageMessage read_page_message(std::string_view text, model::JsonParsers* parsers) {
   // A call with its number, the message that carries the large arguments, is read in one pass.
-  auto call = parse_page_call(text);
+  auto call = parse_page_call(text, parsers);
   if (auto* page_call = std::get_if<PageCall>(&call); page_call && page_call->id) {
     const std::uint64_t call_id = *page_call->id;
     return WebCall{call_id, std::move(*page_call)};

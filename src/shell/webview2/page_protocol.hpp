@@ -43,7 +43,7 @@ struct BadMessage {
   std::string error;
 };
 using PageMessage = std::variant<WebCall, DragRequest, BadMessage>;
-PageMessage read_page_message(std::string_view text);
+PageMessage read_page_message(std::string_view text, model::JsonParsers* parsers = nullptr);
 
 // The answer to call `id`: {"id":n,"ok":true,"answer":<answer JSON text as a string>} or
 // {"id":n,"ok":false,"error":<text>}.

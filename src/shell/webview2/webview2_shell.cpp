@@ -267,7 +267,7 @@ void WebView2Shell::window_destroyed(WebWindow& window) {
 }
 
 void WebView2Shell::page_message(WebWindow& window, const std::string& text) {
-  auto message = read_page_message(text);
+  auto message = read_page_message(text, &json_parsers());
   if (std::holds_alternative<DragRequest>(message)) return window.begin_move();
   if (auto* bad = std::get_if<BadMessage>(&message)) {
     if (bad->id) window.post_json(wide(answer_message(*bad->id, false, bad->error)));
@@ -294,7 +294,8 @@ void WebView2Shell::page_message(WebWindow& window, const std::string& text) {
     if (ui_.is_current()) return deliver();
     ui_.post(std::move(deliver));
   });
-  CommandCall command{call.call.name, std::move(call.call.args_json), window.label(), app(), responder};
+  CommandCall command{call.call.name, std::move(call.call.args_json), window.label(), app(), responder,
+                      std::move(call.call.parsed_args)};
   const bool known = callbacks_.invoke && callbacks_.invoke(command);
   if (!known) responder.reject(command_not_found_error(command.name));
 }

@@ -1,0 +1,49 @@
+#pragma once
+// simdjson's parsers with their memory, kept between reads (model/parsed_json.hpp reads with them).
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace simdjson::dom {
+class parser;
+}
+
+namespace qm::model {
+
+// simdjson's parsers, kept between reads by whoever reads often, so that a read takes the memory of
+// an earlier one rather than fresh pages from the system: a parser's buffers are some fourteen
+// times its largest text, and touching fresh pages costs more than the parse itself. Any thread
+// takes one and gives it back; a few are kept, and none that was sized for a text above the bound.
+class JsonParsers {
+ public:
+  // How many idle parsers are kept (a page call's message and a stored file may be read at once),
+  // and the largest text one may have been sized for: a list of 10,000 macros of 20 steps is some
+  // 21 MB as a file, and the memory a parser keeps grows with the largest text it has read.
+  static constexpr std::size_t kKept = 2;
+  static constexpr std::size_t kLargestKept = 32 * 1024 * 1024;
+
+  JsonParsers();
+  ~JsonParsers();
+  JsonParsers(const JsonParsers&) = delete;
+  JsonParsers& operator=(const JsonParsers&) = delete;
+
+  struct GiveBack {
+    JsonParsers* home = nullptr;
+    void operator()(simdjson::dom::parser* parser) const;
+  };
+  using Lease = std::unique_ptr<simdjson::dom::parser, GiveBack>;
+
+  // An idle parser, or a fresh one when none is idle.
+  Lease take();
+  // How many parsers are idle now.
+  std::size_t idle() const;
+
+ private:
+  void give_back(simdjson::dom::parser* parser);
+
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<simdjson::dom::parser>> idle_;
+};
+
+}  // namespace qm::model
