@@ -60,8 +60,10 @@ class Announcer {
   // hot path queues under its lock and wakes once its own work is handed on and the lock released.
   void post(MacroStateNote note, bool wake = true);
   // The same without a lock, for callers that never post at the same time as each other (the
-  // dispatcher posts under the running map's lock); the thread is not woken, `wake` does that.
-  void post_serial(MacroStateNote note);
+  // dispatcher posts under the running map's lock); the thread is not woken, `wake` does that. An
+  // id longer than `kSerialIdRoom` takes the locked road, in its place all the same.
+  void post_serial(std::string_view id, bool running);
+  static constexpr std::size_t kSerialIdRoom = 10;
   void wake();
   // Returns once every note queued before the call has been emitted (or the thread is gone).
   void flush();

@@ -40,7 +40,7 @@ TEST_F(AnnouncerTest, NotesGoOutInPostingOrderThroughAFullRingThatWrapsAndTheQue
   engine::Announcer announcer(machine.app());
   std::vector<std::string> expected;
   const auto serial = [&](const std::string& id, bool running) {
-    announcer.post_serial({id, running});
+    announcer.post_serial(id, running);
     expected.push_back(macro_state(id, running));
   };
   serial("first", true);
@@ -49,9 +49,13 @@ TEST_F(AnnouncerTest, NotesGoOutInPostingOrderThroughAFullRingThatWrapsAndTheQue
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return holding; }));
   }
-  // Ids around the note's own room (46 bytes) take both of its forms.
+  // Ids around the ring's room take both roads; those around the queue's note's own room (46
+  // bytes) take both of its forms. Most fit the ring, which fills well before the end.
+  constexpr std::size_t kRoom = engine::Announcer::kSerialIdRoom;
   for (int i = 0; i < 3000; ++i) {
-    serial("s" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 60), 'x'), i % 2 == 0);
+    const std::string number = std::to_string(i % 100);
+    const std::size_t length = i % 5 == 4 ? static_cast<std::size_t>(40 + i % 10) : kRoom - 2 + static_cast<std::size_t>(i % 4);
+    serial("s" + number + std::string(length - 1 - number.size(), 'x'), i % 2 == 0);
     if (i % 7 == 0) {
       const std::string id = "q" + std::to_string(i);
       announcer.post({id, false}, false);
@@ -109,7 +113,7 @@ TEST_F(AnnouncerTest, EachStopGoesOutAfterItsStartAndBeforeTheNextStartAcrossBot
     Player& player = players[static_cast<std::size_t>(i % kPlayers)];
     while (!player.idle.load()) std::this_thread::yield();
     player.idle.store(false);
-    announcer.post_serial({"m" + std::to_string(i % kPlayers), true});
+    announcer.post_serial("m" + std::to_string(i % kPlayers), true);
     announcer.wake();
     player.job.store(i);
   }
