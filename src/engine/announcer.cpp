@@ -119,10 +119,7 @@ struct Announcer::Core {
   }
 
   // The number of the ring's note at `head`; under `emitting`.
-  std::uint64_t ring_number(std::uint64_t head) const {
-    const auto ahead = static_cast<std::int32_t>(ring[head % kRingSize].number_low - static_cast<std::uint32_t>(next_queued));
-    return next_queued + static_cast<std::uint64_t>(static_cast<std::int64_t>(ahead));
-  }
+  std::uint64_t ring_number(std::uint64_t head) const { return widen_ring_number(ring[head % kRingSize].number_low, next_queued); }
 
   bool ring_empty() const { return ring_head.load(std::memory_order_relaxed) == ring_tail.load(std::memory_order_seq_cst); }
 

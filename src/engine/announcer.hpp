@@ -46,6 +46,13 @@ class MacroStateNote {
   std::unique_ptr<std::string> long_;
 };
 
+// The full number of a ring note, of which the ring keeps the low 32 bits, from a number `near`
+// that is within 2^31 of it.
+constexpr std::uint64_t widen_ring_number(std::uint32_t low, std::uint64_t near) {
+  const auto ahead = static_cast<std::int32_t>(low - static_cast<std::uint32_t>(near));
+  return near + static_cast<std::uint64_t>(static_cast<std::int64_t>(ahead));
+}
+
 class Announcer {
  public:
   // Starts the thread. Without one (the system could not make it, or an error ended it), whoever

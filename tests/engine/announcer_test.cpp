@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -79,6 +80,28 @@ TEST_F(AnnouncerTest, NotesGoOutInPostingOrderThroughAFullRingThatWrapsAndTheQue
   announcer.flush();
   const auto all = emitted();
   EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), expected);
+}
+
+TEST(RingNoteNumber, ComesBackWholeAcrossEveryWrapOfItsLowBits) {
+  constexpr std::uint64_t kWrap = std::uint64_t{1} << 32;
+  struct Case {
+    std::uint64_t number;
+    std::uint64_t emitted;  // the queue's notes emitted when the thread looks at the note
+  };
+  const Case cases[] = {
+      {0, 0},
+      {7, 3},
+      {kWrap - 1, kWrap - 1},
+      {kWrap, kWrap - 2},           // the low bits wrapped since the queue's last note out
+      {kWrap + 2, kWrap + 5},       // a queue note posted alongside went out first
+      {kWrap - 3, kWrap + 4},       // the same across the wrap
+      {5 * kWrap + 1000, 5 * kWrap - 1000},
+      {kWrap / 2 - 1 + 9, 9},       // the farthest ahead it may be
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::widen_ring_number(static_cast<std::uint32_t>(c.number), c.emitted), c.number)
+        << c.number << " near " << c.emitted;
+  }
 }
 
 TEST_F(AnnouncerTest, EachStopGoesOutAfterItsStartAndBeforeTheNextStartAcrossBothRoads) {
