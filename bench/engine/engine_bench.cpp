@@ -225,10 +225,11 @@ class NullShell final : public shell::Shell {
   [[noreturn]] void exit_process(int) override { std::abort(); }
 };
 
+// Ids as long as the page makes them, at most nine characters.
 model::MacroList list_of(int count) {
   model::MacroList list;
   for (int i = 0; i < count; ++i) {
-    list.push_back(macro("macro-" + std::to_string(i) + "-0123456789abcdef", 0x100 + i, i % 2 ? "toggle" : "hold",
+    list.push_back(macro("macro" + std::to_string(i), 0x100 + i, i % 2 ? "toggle" : "hold",
                          {{"keyDown", 0x41, {}, {}}, {"delay", {}, {}, 10}, {"keyUp", 0x41, {}, {}}}));
   }
   list[count / 2].trigger->code = 0x41;  // a hold macro in the middle of the list

@@ -25,12 +25,21 @@ struct Announcer::Core {
   // In the ring: how many notes the queue had been given when it was posted, so that it goes out
   // after those and before the queue's later ones. Either way a note posted after another (the
   // player's stop after the dispatcher's start, the next start after a stop) goes out after it.
-  // One cache line in the ring: the poster writes one slot while the thread reads another.
   struct alignas(kLine) Numbered {
     std::uint64_t number = 0;
     MacroStateNote note;
   };
-  static_assert(sizeof(Numbered) == kLine);
+  // A ring note: four share a cache line, so the poster's stores move to a line the thread has
+  // read only every fourth note. Its number is kept to its low 32 bits: when the thread looks at
+  // it, it is within 2^31 of the queue's notes emitted so far (they are those posted before it,
+  // give or take the ones posted alongside), which gives back the rest.
+  struct alignas(16) RingNote {
+    std::uint32_t number_low = 0;
+    std::uint8_t size = 0;
+    bool running = false;
+    std::array<char, kSerialIdRoom> id{};
+  };
+  static_assert(sizeof(RingNote) == 16 && kLine % sizeof(RingNote) == 0);
 
   const shell::AppHandle app;
   std::condition_variable emitted_changed;
@@ -46,7 +55,7 @@ struct Announcer::Core {
   // read by the thread, so a post reads nothing that the thread has just taken.
   alignas(kLine) std::uint64_t tail_own = 0;
   std::uint64_t head_seen = 0;
-  std::array<Numbered, kRingSize> ring;
+  alignas(kLine) std::array<RingNote, kRingSize> ring;
 
   // Everyone else's queue.
   alignas(kLine) std::mutex mutex;
@@ -79,17 +88,21 @@ struct Announcer::Core {
 
   // No locked instruction: each would make the poster wait for its writes to the slot, whose line
   // the thread last read.
-  void post_serial(MacroStateNote note) {
+  void post_serial(std::string_view id, bool running) {
     const std::uint64_t tail = tail_own;
     if (tail - head_seen == kRingSize) head_seen = ring_head.load(std::memory_order_acquire);
-    if (tail - head_seen == kRingSize) {
-      post(std::move(note));
+    if (tail - head_seen == kRingSize || id.size() > kSerialIdRoom) {
+      post(MacroStateNote(id, running));
       return;
     }
-    Numbered& slot = ring[tail % kRingSize];
-    slot.note = std::move(note);
+    RingNote note;
+    note.size = static_cast<std::uint8_t>(id.size());
+    note.running = running;
+    std::copy(id.begin(), id.end(), note.id.begin());
     // Acquire: the queue's notes counted here are then in the queue for whoever sees this one.
-    slot.number = queued.load(std::memory_order_acquire);
+    note.number_low = static_cast<std::uint32_t>(queued.load(std::memory_order_acquire));
+    // Written whole: one store to the slot's line.
+    ring[tail % kRingSize] = note;
     tail_own = tail + 1;
     ring_tail.store(tail + 1, std::memory_order_release);
     if (!has_notes.load(std::memory_order_relaxed)) has_notes.store(true, std::memory_order_relaxed);
@@ -104,6 +117,9 @@ struct Announcer::Core {
     // line from it each time.
     if (!has_notes.load(std::memory_order_relaxed)) has_notes.store(true, std::memory_order_relaxed);
   }
+
+  // The number of the ring's note at `head`; under `emitting`.
+  std::uint64_t ring_number(std::uint64_t head) const { return widen_ring_number(ring[head % kRingSize].number_low, next_queued); }
 
   bool ring_empty() const { return ring_head.load(std::memory_order_relaxed) == ring_tail.load(std::memory_order_seq_cst); }
 
@@ -136,20 +152,25 @@ struct Announcer::Core {
         core.emitted_changed.notify_all();
       }
     } account{*this, ring_head.load(std::memory_order_relaxed), next_queued};
+    // Looked at after every take of the queue: a ring note posted before a queue note is in sight
+    // once that queue note is. Otherwise only when the notes seen are out, so that the poster's
+    // next store to the tail seldom finds its line taken by this thread.
+    std::uint64_t tail = ring_tail.load(std::memory_order_acquire);
     for (;;) {
-      // Looked at after every take of the queue: a ring note posted after a queue note is in sight
-      // once that queue note is.
       const std::uint64_t head = ring_head.load(std::memory_order_relaxed);
-      const bool in_ring = head != ring_tail.load(std::memory_order_acquire);
+      if (head == tail) tail = ring_tail.load(std::memory_order_acquire);
+      const bool in_ring = head != tail;
       // `taken` holds the queue's notes from `next_queued` on, with no gap. Queue notes posted
       // before this ring note and not taken yet are in the queue by now.
-      if (in_ring && ring[head % kRingSize].number > next_queued + taken.size()) take_queue();
+      if (in_ring && ring_number(head) > next_queued + taken.size()) {
+        take_queue();
+        tail = ring_tail.load(std::memory_order_acquire);
+      }
       MacroStatePayload payload;
-      if (in_ring && (taken.empty() || ring[head % kRingSize].number <= taken.front().number)) {
-        // Read, not moved from: the slot's line stays as the poster left it, and its next write
-        // there does not have to fetch it back.
-        const MacroStateNote& note = ring[head % kRingSize].note;
-        payload = {std::string(note.id()), note.running()};
+      if (in_ring && (taken.empty() || ring_number(head) <= taken.front().number)) {
+        // Read only: the slot's line stays as the poster left it.
+        const RingNote& note = ring[head % kRingSize];
+        payload = {std::string(note.id.data(), note.size), note.running};
         ring_head.store(head + 1, std::memory_order_release);
       } else if (!taken.empty()) {
         payload = {std::string(taken.front().note.id()), taken.front().note.running()};
@@ -236,7 +257,7 @@ void Announcer::post(MacroStateNote note, bool wake_thread) {
   if (wake_thread) wake();
 }
 
-void Announcer::post_serial(MacroStateNote note) { core_->post_serial(std::move(note)); }
+void Announcer::post_serial(std::string_view id, bool running) { core_->post_serial(id, running); }
 
 void Announcer::wake() {
   if (core_->thread_gone.load()) {

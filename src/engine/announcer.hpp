@@ -46,6 +46,13 @@ class MacroStateNote {
   std::unique_ptr<std::string> long_;
 };
 
+// The full number of a ring note, of which the ring keeps the low 32 bits, from a number `near`
+// that is within 2^31 of it.
+constexpr std::uint64_t widen_ring_number(std::uint32_t low, std::uint64_t near) {
+  const auto ahead = static_cast<std::int32_t>(low - static_cast<std::uint32_t>(near));
+  return near + static_cast<std::uint64_t>(static_cast<std::int64_t>(ahead));
+}
+
 class Announcer {
  public:
   // Starts the thread. Without one (the system could not make it, or an error ended it), whoever
@@ -60,8 +67,10 @@ class Announcer {
   // hot path queues under its lock and wakes once its own work is handed on and the lock released.
   void post(MacroStateNote note, bool wake = true);
   // The same without a lock, for callers that never post at the same time as each other (the
-  // dispatcher posts under the running map's lock); the thread is not woken, `wake` does that.
-  void post_serial(MacroStateNote note);
+  // dispatcher posts under the running map's lock); the thread is not woken, `wake` does that. An
+  // id longer than `kSerialIdRoom` takes the locked road, in its place all the same.
+  void post_serial(std::string_view id, bool running);
+  static constexpr std::size_t kSerialIdRoom = 10;
   void wake();
   // Returns once every note queued before the call has been emitted (or the thread is gone).
   void flush();

@@ -26,19 +26,19 @@ bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running
     throw;
   }
   entry->second = run_flag_of(run);
-  state->announcer->post_serial({id, true});
+  state->announcer->post_serial(id, true);
   bool playing = false;
   try {
     playing = state->players.start(state->start_thread,
                                    PlayerJob{state->app, macro.actions, std::move(run), state->announcer, match.pause_after_pass});
   } catch (...) {
     // A fatal error: the map keeps its mark, and the pages must not show a macro that never plays.
-    state->announcer->post_serial({id, false});
+    state->announcer->post_serial(id, false);
     throw;
   }
   if (playing) return true;
   running.erase(entry);
-  state->announcer->post_serial({id, false});
+  state->announcer->post_serial(id, false);
   return false;
 }
 

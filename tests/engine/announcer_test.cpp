@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -40,7 +41,7 @@ TEST_F(AnnouncerTest, NotesGoOutInPostingOrderThroughAFullRingThatWrapsAndTheQue
   engine::Announcer announcer(machine.app());
   std::vector<std::string> expected;
   const auto serial = [&](const std::string& id, bool running) {
-    announcer.post_serial({id, running});
+    announcer.post_serial(id, running);
     expected.push_back(macro_state(id, running));
   };
   serial("first", true);
@@ -49,9 +50,13 @@ TEST_F(AnnouncerTest, NotesGoOutInPostingOrderThroughAFullRingThatWrapsAndTheQue
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return holding; }));
   }
-  // Ids around the note's own room (46 bytes) take both of its forms.
+  // Ids around the ring's room take both roads; those around the queue's note's own room (46
+  // bytes) take both of its forms. Most fit the ring, which fills well before the end.
+  constexpr std::size_t kRoom = engine::Announcer::kSerialIdRoom;
   for (int i = 0; i < 3000; ++i) {
-    serial("s" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 60), 'x'), i % 2 == 0);
+    const std::string number = std::to_string(i % 100);
+    const std::size_t length = i % 5 == 4 ? static_cast<std::size_t>(40 + i % 10) : kRoom - 2 + static_cast<std::size_t>(i % 4);
+    serial("s" + number + std::string(length - 1 - number.size(), 'x'), i % 2 == 0);
     if (i % 7 == 0) {
       const std::string id = "q" + std::to_string(i);
       announcer.post({id, false}, false);
@@ -75,6 +80,28 @@ TEST_F(AnnouncerTest, NotesGoOutInPostingOrderThroughAFullRingThatWrapsAndTheQue
   announcer.flush();
   const auto all = emitted();
   EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), expected);
+}
+
+TEST(RingNoteNumber, ComesBackWholeAcrossEveryWrapOfItsLowBits) {
+  constexpr std::uint64_t kWrap = std::uint64_t{1} << 32;
+  struct Case {
+    std::uint64_t number;
+    std::uint64_t emitted;  // the queue's notes emitted when the thread looks at the note
+  };
+  const Case cases[] = {
+      {0, 0},
+      {7, 3},
+      {kWrap - 1, kWrap - 1},
+      {kWrap, kWrap - 2},           // the low bits wrapped since the queue's last note out
+      {kWrap + 2, kWrap + 5},       // a queue note posted alongside went out first
+      {kWrap - 3, kWrap + 4},       // the same across the wrap
+      {5 * kWrap + 1000, 5 * kWrap - 1000},
+      {kWrap / 2 - 1 + 9, 9},       // the farthest ahead it may be
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::widen_ring_number(static_cast<std::uint32_t>(c.number), c.emitted), c.number)
+        << c.number << " near " << c.emitted;
+  }
 }
 
 TEST_F(AnnouncerTest, EachStopGoesOutAfterItsStartAndBeforeTheNextStartAcrossBothRoads) {
@@ -109,7 +136,7 @@ TEST_F(AnnouncerTest, EachStopGoesOutAfterItsStartAndBeforeTheNextStartAcrossBot
     Player& player = players[static_cast<std::size_t>(i % kPlayers)];
     while (!player.idle.load()) std::this_thread::yield();
     player.idle.store(false);
-    announcer.post_serial({"m" + std::to_string(i % kPlayers), true});
+    announcer.post_serial("m" + std::to_string(i % kPlayers), true);
     announcer.wake();
     player.job.store(i);
   }
