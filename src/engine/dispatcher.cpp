@@ -1,6 +1,8 @@
 #include "engine/dispatcher.hpp"
 
+#include <cstddef>
 #include <shared_mutex>
+#include <span>
 
 #include "engine/player.hpp"
 
@@ -12,15 +14,18 @@ namespace {
 // pages (the mutex makes the dispatcher's posts serial, whatever thread dispatches), then a player
 // gets the job. Queued first, so that the player's stop can only come after it.
 // False when no player could be had: the entry goes again and the pages hear at once that it stopped.
+// `last`: no match of the event comes after this one, so the run may take over the caller's
+// reference to the list instead of taking one of its own; the caller leaves the list alone after.
 bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running, RunningMap::iterator entry,
-                  const std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match) {
+                  std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match, bool last) {
   const model::MacroDef& macro = list->macros()[match.position];
   // The id lives in the list, which the caller holds for the whole event: the run itself goes to
   // the player without another reference taken and dropped here.
   const std::string_view id = macro.id;
   std::shared_ptr<PlayerRun> run;
   try {
-    run = std::make_shared<PlayerRun>(list, id);
+    // Nothing is moved if the allocation fails.
+    run = last ? std::make_shared<PlayerRun>(std::move(list), id) : std::make_shared<PlayerRun>(list, id);
   } catch (...) {
     running.erase(entry);
     throw;
@@ -30,15 +35,16 @@ bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running
   bool playing = false;
   try {
     playing = state->players.start(state->start_thread,
-                                   PlayerJob{state->app, macro.actions, std::move(run), state->announcer, match.pause_after_pass});
+                                   PlayerJob{state->app, macro.actions, std::move(run), match.pause_after_pass});
   } catch (...) {
     // A fatal error: the map keeps its mark, and the pages must not show a macro that never plays.
     state->announcer->post_serial(id, false);
     throw;
   }
   if (playing) return true;
-  running.erase(entry);
+  // Posted first: the entry may hold the last reference to the list that the id lives in.
   state->announcer->post_serial(id, false);
+  running.erase(entry);
   return false;
 }
 
@@ -70,7 +76,11 @@ DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputE
     return DispatchOutcome::EndThread;
   };
   bool started = false;
-  for (const MacroSnapshot::Match& match : list->matching(kind, event.code)) {
+  // By position, not by iterator: once the last match has started, the list may be held only by
+  // its run, which a stop on another thread can end as soon as the map's mutex is released.
+  const std::span<const MacroSnapshot::Match> matches = list->matching(kind, event.code);
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const MacroSnapshot::Match& match = matches[i];
     if (match.toggle && !press) continue;
     const model::MacroDef& macro = list->macros()[match.position];
 
@@ -91,7 +101,7 @@ DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputE
         const auto [entry, fresh] = running.map.try_emplace(macro.id);
         if (fresh) {
           announced = true;
-          started = start_locked(state, running.map, entry, list, match) || started;
+          started = start_locked(state, running.map, entry, list, match, i + 1 == matches.size()) || started;
         } else if (match.toggle) {
           stop(entry);
         }
