@@ -1,6 +1,7 @@
 #include "engine/dispatcher.hpp"
 
 #include <cstddef>
+#include <mutex>
 #include <shared_mutex>
 #include <span>
 
@@ -86,27 +87,34 @@ DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputE
 
     {
       if (running.failure.is_set()) return given_up();
-      MarkingMutexGuard guard(running.lock, running.failure);
+      std::unique_lock lock(running.lock);
       if (running.failure.is_set()) return given_up();
-      // A press made before the latest stop may still stop a macro, but it starts none: the user
-      // asked for everything to stop after it.
-      const bool may_start = event.stops_seen == running.stops.load();
-      const auto stop = [&](RunningMap::iterator entry) {
-        // Under the mutex; the player only needs to see it, and the map's erase orders nothing else.
-        entry->second->store(false, std::memory_order_release);
-        running.map.erase(entry);
-      };
-      if (press && may_start) {
-        // One look-up: the entry found (a toggle stops, a hold goes on), or made for the start.
-        const auto [entry, fresh] = running.map.try_emplace(macro.id);
-        if (fresh) {
-          announced = true;
-          started = start_locked(state, running.map, entry, list, match, i + 1 == matches.size()) || started;
-        } else if (match.toggle) {
-          stop(entry);
+      // The marking guard's rule, without its two looks at the thread's exception count per match:
+      // an error leaving this block marks the map while the mutex is still held.
+      try {
+        // A press made before the latest stop may still stop a macro, but it starts none: the user
+        // asked for everything to stop after it.
+        const bool may_start = event.stops_seen == running.stops.load();
+        const auto stop = [&](RunningMap::iterator entry) {
+          // Under the mutex; the player only needs to see it, and the map's erase orders nothing else.
+          entry->second->store(false, std::memory_order_release);
+          running.map.erase(entry);
+        };
+        if (press && may_start) {
+          // One look-up: the entry found (a toggle stops, a hold goes on), or made for the start.
+          const auto [entry, fresh] = running.map.try_emplace(macro.id);
+          if (fresh) {
+            announced = true;
+            started = start_locked(state, running.map, entry, list, match, i + 1 == matches.size()) || started;
+          } else if (match.toggle) {
+            stop(entry);
+          }
+        } else if (match.toggle || !press) {
+          if (const auto found = running.map.find(macro.id); found != running.map.end()) stop(found);
         }
-      } else if (match.toggle || !press) {
-        if (const auto found = running.map.find(macro.id); found != running.map.end()) stop(found);
+      } catch (...) {
+        running.failure.set();
+        throw;
       }
     }
   }
