@@ -20,8 +20,9 @@ namespace {
 bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running, RunningMap::iterator entry,
                   std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match, bool last) {
   const model::MacroDef& macro = list->macros()[match.position];
-  // The id lives in the list, which the caller holds for the whole event: the run itself goes to
-  // the player without another reference taken and dropped here.
+  // The id lives in the list, which the caller holds for the whole event, or the run does once it
+  // has taken the caller's reference; the run itself goes to the player without another reference
+  // taken and dropped here.
   const std::string_view id = macro.id;
   std::shared_ptr<PlayerRun> run;
   try {
