@@ -1,6 +1,9 @@
 #include "engine/dispatcher.hpp"
 
+#include <cstddef>
+#include <mutex>
 #include <shared_mutex>
+#include <span>
 
 #include "engine/player.hpp"
 
@@ -12,15 +15,19 @@ namespace {
 // pages (the mutex makes the dispatcher's posts serial, whatever thread dispatches), then a player
 // gets the job. Queued first, so that the player's stop can only come after it.
 // False when no player could be had: the entry goes again and the pages hear at once that it stopped.
+// `last`: no match of the event comes after this one, so the run may take over the caller's
+// reference to the list instead of taking one of its own; the caller leaves the list alone after.
 bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running, RunningMap::iterator entry,
-                  const std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match) {
+                  std::shared_ptr<const MacroSnapshot>& list, const MacroSnapshot::Match& match, bool last) {
   const model::MacroDef& macro = list->macros()[match.position];
-  // The id lives in the list, which the caller holds for the whole event: the run itself goes to
-  // the player without another reference taken and dropped here.
+  // The id lives in the list, which the caller holds for the whole event, or the run does once it
+  // has taken the caller's reference; the run itself goes to the player without another reference
+  // taken and dropped here.
   const std::string_view id = macro.id;
   std::shared_ptr<PlayerRun> run;
   try {
-    run = std::make_shared<PlayerRun>(list, id);
+    // Nothing is moved if the allocation fails.
+    run = last ? std::make_shared<PlayerRun>(std::move(list), id) : std::make_shared<PlayerRun>(list, id);
   } catch (...) {
     running.erase(entry);
     throw;
@@ -30,15 +37,16 @@ bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running
   bool playing = false;
   try {
     playing = state->players.start(state->start_thread,
-                                   PlayerJob{state->app, macro.actions, std::move(run), state->announcer, match.pause_after_pass});
+                                   PlayerJob{state->app, macro.actions, std::move(run), match.pause_after_pass});
   } catch (...) {
     // A fatal error: the map keeps its mark, and the pages must not show a macro that never plays.
     state->announcer->post_serial(id, false);
     throw;
   }
   if (playing) return true;
-  running.erase(entry);
+  // Posted first: the entry may hold the last reference to the list that the id lives in.
   state->announcer->post_serial(id, false);
+  running.erase(entry);
   return false;
 }
 
@@ -70,33 +78,44 @@ DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputE
     return DispatchOutcome::EndThread;
   };
   bool started = false;
-  for (const MacroSnapshot::Match& match : list->matching(kind, event.code)) {
+  // By position, not by iterator: once the last match has started, the list may be held only by
+  // its run, which a stop on another thread can end as soon as the map's mutex is released.
+  const std::span<const MacroSnapshot::Match> matches = list->matching(kind, event.code);
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const MacroSnapshot::Match& match = matches[i];
     if (match.toggle && !press) continue;
     const model::MacroDef& macro = list->macros()[match.position];
 
     {
       if (running.failure.is_set()) return given_up();
-      MarkingMutexGuard guard(running.lock, running.failure);
+      std::unique_lock lock(running.lock);
       if (running.failure.is_set()) return given_up();
-      // A press made before the latest stop may still stop a macro, but it starts none: the user
-      // asked for everything to stop after it.
-      const bool may_start = event.stops_seen == running.stops.load();
-      const auto stop = [&](RunningMap::iterator entry) {
-        // Under the mutex; the player only needs to see it, and the map's erase orders nothing else.
-        entry->second->store(false, std::memory_order_release);
-        running.map.erase(entry);
-      };
-      if (press && may_start) {
-        // One look-up: the entry found (a toggle stops, a hold goes on), or made for the start.
-        const auto [entry, fresh] = running.map.try_emplace(macro.id);
-        if (fresh) {
-          announced = true;
-          started = start_locked(state, running.map, entry, list, match) || started;
-        } else if (match.toggle) {
-          stop(entry);
+      // The marking guard's rule, without its two looks at the thread's exception count per match:
+      // an error leaving this block marks the map while the mutex is still held.
+      try {
+        // A press made before the latest stop may still stop a macro, but it starts none: the user
+        // asked for everything to stop after it.
+        const bool may_start = event.stops_seen == running.stops.load();
+        const auto stop = [&](RunningMap::iterator entry) {
+          // Under the mutex; the player only needs to see it, and the map's erase orders nothing else.
+          entry->second->store(false, std::memory_order_release);
+          running.map.erase(entry);
+        };
+        if (press && may_start) {
+          // One look-up: the entry found (a toggle stops, a hold goes on), or made for the start.
+          const auto [entry, fresh] = running.map.try_emplace(macro.id);
+          if (fresh) {
+            announced = true;
+            started = start_locked(state, running.map, entry, list, match, i + 1 == matches.size()) || started;
+          } else if (match.toggle) {
+            stop(entry);
+          }
+        } else if (match.toggle || !press) {
+          if (const auto found = running.map.find(macro.id); found != running.map.end()) stop(found);
         }
-      } else if (match.toggle || !press) {
-        if (const auto found = running.map.find(macro.id); found != running.map.end()) stop(found);
+      } catch (...) {
+        running.failure.set();
+        throw;
       }
     }
   }

@@ -81,7 +81,7 @@ struct EngineState {
   const std::shared_ptr<Announcer> announcer;
 
   // Players between two macros.
-  PlayerPool players;
+  PlayerPool players{announcer};
 
   // Starts player and snap-click threads. Tests put a refusing starter here to see how the engine
   // copes with a thread the system cannot create.

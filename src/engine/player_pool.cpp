@@ -15,6 +15,8 @@ namespace qm::engine {
 // Each parking place is a word that says who may touch its job: a hand-over takes no lock, and
 // wakes the one player it hands to.
 struct PlayerPool::Core {
+  explicit Core(std::shared_ptr<Announcer> stops_to) : announcer(std::move(stops_to)) {}
+
   enum State : std::uint32_t {
     kFree,      // nobody parked here
     kParked,    // a player sleeps on the word
@@ -33,6 +35,9 @@ struct PlayerPool::Core {
 
   // A roused player watches this long for its job, unless the dispatcher lets it go sooner.
   static constexpr std::chrono::microseconds kRousedWatch{200};
+
+  // Where every player of the pool tells the pages that its macro stopped.
+  const std::shared_ptr<Announcer> announcer;
 
   std::array<Place, kMaxParked> places;
   alignas(kLine) std::atomic<std::size_t> roused{0};
@@ -163,21 +168,24 @@ struct PlayerPool::Core {
 
 namespace {
 
-void run_job(PlayerJob job) {
-  play_until_stopped(job.app, job.actions, run_flag_of(job.run), job.pause_after_pass);
+void run_job(Announcer& announcer, PlayerJob job) {
+  // The job's reference becomes the flag's: no count is taken and dropped for it here.
+  PlayerRun& run = *job.run;
+  const RunFlag flag(std::move(job.run), &run.run);
+  play_until_stopped(job.app, job.actions, flag, job.pause_after_pass);
   // Behind the start's running true in the announcer's queue: the pages hear of the stop after the start.
-  job.announcer->post({job.run->id, false});
+  announcer.post({run.id, false});
 }
 
 // A player thread: plays the job it was made with, if any, then parks for the next one.
 void player_thread(const std::shared_ptr<PlayerPool::Core>& core, std::optional<PlayerJob> job) {
   const bool spare = !job.has_value();
   if (job) {
-    run_job(std::move(*job));
+    run_job(*core->announcer, std::move(*job));
     job.reset();
   }
   for (bool first = true; core->park(job, spare && first); first = false) {
-    run_job(std::move(*job));
+    run_job(*core->announcer, std::move(*job));
     job.reset();
   }
 }
@@ -190,7 +198,7 @@ ThreadBody player_body(std::shared_ptr<PlayerPool::Core> core, std::optional<Pla
 
 }  // namespace
 
-PlayerPool::PlayerPool() : core_(std::make_shared<Core>()) {}
+PlayerPool::PlayerPool(std::shared_ptr<Announcer> announcer) : core_(std::make_shared<Core>(std::move(announcer))) {}
 
 PlayerPool::~PlayerPool() { core_->close(); }
 

@@ -14,13 +14,13 @@
 namespace qm::engine {
 
 // What a player gets for one start: its run (the flag, and the id with the list it belongs to; the
-// actions stay valid as long as that list, which is never changed once built), whether it rests
-// after each pass, and where it tells the pages that it stopped.
+// actions stay valid as long as that list, which is never changed once built) and whether it rests
+// after each pass. Where it tells the pages that it stopped is the pool's, not the job's: a job that
+// held it would take and drop a reference to the announcer on every start, on two threads.
 struct PlayerJob {
   shell::AppHandle app;
   std::span<const model::Action> actions;
   std::shared_ptr<PlayerRun> run;
-  std::shared_ptr<Announcer> announcer;
   bool pause_after_pass = false;
 };
 
@@ -29,7 +29,8 @@ class PlayerPool {
   // At most this many players wait parked; one that finishes when the pool is full ends.
   static constexpr std::size_t kMaxParked = 4;
 
-  PlayerPool();
+  // Players tell `announcer` when their macro stops; they keep it while they live.
+  explicit PlayerPool(std::shared_ptr<Announcer> announcer);
   // Parked players end; players still playing end when their macro stops.
   ~PlayerPool();
   PlayerPool(const PlayerPool&) = delete;

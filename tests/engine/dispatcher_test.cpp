@@ -227,6 +227,23 @@ TEST_F(DispatcherTest, APlayerThatCannotStartLeavesNoEntryAndIsReportedStopped) 
   EXPECT_EQ(running_ids(), Ids{"m"});
 }
 
+TEST_F(DispatcherTest, ARefusedStartWhoseListWasReplacedStillReportsItsId) {
+  // The event's last start holds the list alone once the list is replaced under it: dropping its
+  // entry frees the list that the id lives in, so the stop must be told before that.
+  static std::shared_ptr<engine::EngineState> target;
+  target = state;
+  state->start_thread = [](engine::ThreadBody) {
+    engine::set_macro_list(*target, {});
+    return false;
+  };
+  set_list({macro("first", key(65), "toggle"), macro("second", key(65), "toggle")});
+  feed({press(65)});
+  target.reset();
+  EXPECT_TRUE(running_ids().empty());
+  EXPECT_EQ(announced(), (Ids{macro_state("first", true), macro_state("first", false), macro_state("second", true),
+                              macro_state("second", false)}));
+}
+
 TEST_F(DispatcherTest, AMarkedLockEndsTheDispatcherWithoutStartingAnything) {
   set_list({macro("m", key(65), "hold")});
   state->running_macros.failure.set();
