@@ -69,8 +69,8 @@ class InputChannel {
     sent_.fetch_add(1, std::memory_order_release);
     sent_.wake_all();
   }
-  // Also ends the dispatcher thread's `wait_for_events`, when a player that held the dispatch role
-  // met a failure mark.
+  // Also wakes the dispatcher thread to end, when a player that held the dispatch role met a
+  // failure mark.
   void close_receiver() {
     {
       std::lock_guard lock(mutex_);

@@ -37,14 +37,15 @@ void remove_all(std::vector<std::uint32_t>& held, std::uint32_t code) {
 }  // namespace
 
 void play_until_stopped(shell::AppHandle app, std::span<const model::Action> actions, const RunFlag& flag, bool pause_after_pass,
-                        std::function<void()> after_first_send) {
+                        std::function<void()> after_start) {
   platform::InputPort& input = *app.platform().input;
   platform::ClockPort& clock = *app.platform().clock;
   std::vector<std::uint32_t> held_keys;
   std::vector<std::uint32_t> held_buttons;
-  const auto first_done = [&after_first_send] {
-    if (!after_first_send) return;
-    const std::function<void()> once = std::exchange(after_first_send, nullptr);
+  // Run where the macro waits anyway, so that sends meant to go back to back still do.
+  const auto first_done = [&after_start] {
+    if (!after_start) return;
+    const std::function<void()> once = std::exchange(after_start, nullptr);
     once();
   };
 
@@ -67,7 +68,6 @@ void play_until_stopped(shell::AppHandle app, std::span<const model::Action> act
         first_done();
         precise_wait(clock, *action.ms, flag.get());
       }
-      first_done();
     }
     first_done();
     if (pause_after_pass) precise_wait(clock, 1, flag.get());

@@ -53,7 +53,7 @@ struct PlayerPool::Core {
     return duty;
   }
 
-  // What a player's duty left for after its first send.
+  // What a player's duty left for after its macro's first sends.
   struct Owed {
     std::shared_ptr<RousedDuty> duty;
     std::uint32_t what = 0;
@@ -104,7 +104,7 @@ struct PlayerPool::Core {
   }
 
   // Roused: dispatches what the hooks queued, which may hand this very place its job (hand prefers
-  // roused places). What is left undone waits for the job's first send, if the job is here.
+  // roused places). What is left undone waits for the job's first sends, if the job is here.
   void take_up_duty(Place& place, Owed& owed) {
     std::shared_ptr<RousedDuty> current = current_duty();
     if (!current) return;
@@ -203,9 +203,10 @@ struct PlayerPool::Core {
 namespace {
 
 void run_job(PlayerJob job, PlayerPool::Core::Owed owed = {}) {
-  std::function<void()> after_first_send;
-  if (owed.what != 0) after_first_send = [&owed] { owed.duty->finish(owed.what); };
-  play_until_stopped(job.app, job.actions, run_flag_of(job.run), job.pause_after_pass, std::move(after_first_send));
+  // What the duty left undone waits until the macro's first sends are out.
+  std::function<void()> after_start;
+  if (owed.what != 0) after_start = [&owed] { owed.duty->finish(owed.what); };
+  play_until_stopped(job.app, job.actions, run_flag_of(job.run), job.pause_after_pass, std::move(after_start));
   // Behind the start's running true in the announcer's queue: the pages hear of the stop after the start.
   job.announcer->post({job.run->id, false});
 }

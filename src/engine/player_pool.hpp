@@ -27,8 +27,8 @@ struct PlayerJob {
 
 // What a roused player does before it watches for its job: the dispatcher's role, for the presses
 // the hooks queued without waking the dispatcher thread. `take_up` returns what it left undone
-// (waking the announcer, making a spare player), which the player has `finish` do right after its
-// first send when the role handed it a job, or at once otherwise.
+// (waking the announcer, making a spare player), which the player has `finish` do once its macro's
+// first sends are out when the role handed it a job (see play_until_stopped), or at once otherwise.
 class RousedDuty {
  public:
   virtual ~RousedDuty() = default;

@@ -569,7 +569,7 @@ TEST_F(DispatcherWithPlayersTest, EveryEventTheHooksSendIsDispatchedWhoeverTakes
   ASSERT_NE(state->players.parked(), 0u) << "no player parked after the rounds";
   key_hook(platform::kWmKeyDown, 0x71);
   EXPECT_TRUE(machine.shell.wait_count("macro-state", macro_state("t", true), 1, std::chrono::seconds(20)))
-      << "the last press was left in the queue";
+      << "the last press was never dispatched, or its start never announced";
   {
     std::lock_guard lock(state->running_macros.lock);
     EXPECT_EQ(state->running_macros.map.size(), 1u);
