@@ -46,11 +46,11 @@ class MacroStateNote {
   std::unique_ptr<std::string> long_;
 };
 
-// The full number of a ring note, of which the ring keeps the low 32 bits, from a number `near`
+// The full number of a ring note, of which the ring keeps the low 32 bits, from a number `close_by`
 // that is within 2^31 of it.
-constexpr std::uint64_t widen_ring_number(std::uint32_t low, std::uint64_t near) {
-  const auto ahead = static_cast<std::int32_t>(low - static_cast<std::uint32_t>(near));
-  return near + static_cast<std::uint64_t>(static_cast<std::int64_t>(ahead));
+constexpr std::uint64_t widen_ring_number(std::uint32_t low, std::uint64_t close_by) {
+  const auto ahead = static_cast<std::int32_t>(low - static_cast<std::uint32_t>(close_by));
+  return close_by + static_cast<std::uint64_t>(static_cast<std::int64_t>(ahead));
 }
 
 class Announcer {
