@@ -120,6 +120,23 @@ void bench_hook_costs(bool quick) {
     first.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
   }
   print("keyboard hook, first press (send + dispatcher wake-up)", stats_of(first), "ns");
+
+  // The same with a player parked, as after any macro has run: the press also rouses the player.
+  const auto trigger = key(0x70);
+  (void)engine::keyboard_hook_proc(0, kWmKeyDown, trigger);
+  (void)engine::keyboard_hook_proc(0, kWmKeyUp, trigger);
+  std::vector<double> with_player;
+  for (int i = 0; i < samples; ++i) {
+    (void)engine::keyboard_hook_proc(0, kWmKeyUp, other);
+    // Longer than a roused player watches for its job: the last press's player is parked again.
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    while (running.state->players.parked() == 0 && Clock::now() < deadline) std::this_thread::yield();
+    const auto t0 = Clock::now();
+    (void)engine::keyboard_hook_proc(0, kWmKeyDown, other);
+    with_player.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+  }
+  print("keyboard hook, first press with a player parked (all wake-ups)", stats_of(with_player), "ns");
 }
 
 // The same first press with nobody waiting on the channel: the hook's own part, without the

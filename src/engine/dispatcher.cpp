@@ -1,9 +1,12 @@
 #include "engine/dispatcher.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <span>
+#include <utility>
 
 #include "engine/player.hpp"
 
@@ -50,9 +53,24 @@ bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running
   return false;
 }
 
-}  // namespace
+// What an event leaves to do once its macros are started and stopped, off the road to the players.
+struct AfterEvent {
+  bool announced = false;
+  bool started = false;
+  std::uint32_t packed() const { return (announced ? 1u : 0u) | (started ? 2u : 0u); }
+  static AfterEvent unpacked(std::uint32_t bits) { return {(bits & 1u) != 0, (bits & 2u) != 0}; }
+  void add(AfterEvent other) {
+    announced = announced || other.announced;
+    started = started || other.started;
+  }
+};
 
-DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputEvent event) {
+void finish_event(EngineState& state, AfterEvent after) {
+  if (after.announced) state.announcer->wake();
+  if (after.started) state.players.keep_one_ready(state.start_thread);
+}
+
+DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state, InputEvent event, AfterEvent& after) {
   const bool focused = state->main_focused.load();
   const bool press = event.kind == InputEvent::KeyDown || event.kind == InputEvent::MouseDown;
   // Pressing a trigger while using the program's own window starts nothing; a release still stops.
@@ -119,17 +137,93 @@ DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputE
       }
     }
   }
-  if (announced) state->announcer->wake();
-  if (started) state->players.keep_one_ready(state->start_thread);
+  after = {announced, started};
   return DispatchOutcome::Continue;
 }
 
+enum class Drain { Done, HeldElsewhere, Ended };
+
+// Dispatches the queued events for as long as it holds the role, each event's after-work done at
+// once or, with `left`, gathered there. HeldElsewhere: the holder looks at the queue when it lets go.
+// Ended: a lock carries the failure mark, and the channel is closed for everyone.
+Drain drain_events(InputChannel& channel, const std::shared_ptr<EngineState>& state, AfterEvent* left) {
+  do {
+    if (!channel.try_take_role()) return Drain::HeldElsewhere;
+    while (const auto event = channel.pop()) {
+      AfterEvent after;
+      const DispatchOutcome outcome = dispatch_leaving_after(state, *event, after);
+      if (left != nullptr) {
+        left->add(after);
+      } else {
+        finish_event(*state, after);
+      }
+      // A player roused for this press and left without a job goes back to sleep now.
+      state->players.settle();
+      if (outcome == DispatchOutcome::EndThread) {
+        channel.close_receiver();
+        (void)channel.release_role();
+        return Drain::Ended;
+      }
+    }
+  } while (channel.release_role());
+  return Drain::Done;
+}
+
+// The roused players' duty: the dispatcher's role for the presses the hooks queued without a wake.
+class DispatchDuty final : public RousedDuty {
+ public:
+  DispatchDuty(std::shared_ptr<InputChannel> channel, std::weak_ptr<EngineState> state)
+      : channel_(std::move(channel)), state_(std::move(state)) {}
+
+  std::uint32_t take_up() override {
+    const auto state = state_.lock();
+    if (!state) return 0;
+    AfterEvent left;
+    (void)drain_events(*channel_, state, &left);
+    return left.packed();
+  }
+
+  void finish(std::uint32_t owed) override {
+    if (const auto state = state_.lock()) finish_event(*state, AfterEvent::unpacked(owed));
+  }
+
+ private:
+  const std::shared_ptr<InputChannel> channel_;
+  const std::weak_ptr<EngineState> state_;
+};
+
+}  // namespace
+
+DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputEvent event) {
+  AfterEvent after;
+  const DispatchOutcome outcome = dispatch_leaving_after(state, event, after);
+  if (outcome == DispatchOutcome::Continue) finish_event(*state, after);
+  return outcome;
+}
+
 void run_dispatcher(InputReceiver events_rx, std::shared_ptr<EngineState> state) {
-  while (const auto event = events_rx.receive()) {
-    const DispatchOutcome outcome = dispatch_event(state, *event);
-    // A player roused for this press and left without a job goes back to sleep now.
-    state->players.settle();
-    if (outcome == DispatchOutcome::EndThread) return;
+  InputChannel& channel = events_rx.channel();
+  state->players.set_roused_duty(std::make_shared<DispatchDuty>(events_rx.shared_channel(), state));
+  struct DutyUnset {
+    PlayerPool& players;
+    ~DutyUnset() { players.set_roused_duty(nullptr); }
+  } unset{state->players};
+
+  for (;;) {
+    // Read before the look: a send after it changes the count, so the wait returns.
+    const std::uint32_t seen = channel.changes();
+    switch (channel.look()) {
+      case InputChannel::Look::Ended: return;
+      case InputChannel::Look::Empty: channel.wait_change(seen); continue;
+      case InputChannel::Look::Events: break;
+    }
+    switch (drain_events(channel, state, nullptr)) {
+      case Drain::Ended: return;
+      case Drain::Done: break;
+      // A player holds the role and looks at the queue when it lets go, so this thread sleeps until
+      // the next send (or the senders' end, which a holder letting go makes known).
+      case Drain::HeldElsewhere: channel.wait_change(seen); break;
+    }
   }
 }
 

@@ -89,10 +89,19 @@ struct EngineState {
 };
 
 // Sends an input event to the dispatcher, stamped with the stops made so far. A press may start a
-// macro: a parked player is woken beside the dispatcher, not after it.
+// macro: a parked player is roused and dispatches the press itself (see PlayerPool::rouse), so that
+// the road from the press to the player holds one wake-up. The dispatcher thread is woken for every
+// other event, and for a press when no player could take it up. The push comes before the rouse: the
+// player looks at the queue after it.
 inline void send_input_event(const EngineState& state, InputEvent::Kind kind, std::uint32_t code) {
-  (void)state.events_tx->send({kind, code, state.running_macros.stops.load()});
-  if ((kind == InputEvent::KeyDown || kind == InputEvent::MouseDown) && !state.main_focused.load()) state.players.rouse();
+  const InputEvent event{kind, code, state.running_macros.stops.load()};
+  const bool press = kind == InputEvent::KeyDown || kind == InputEvent::MouseDown;
+  if (!press || state.main_focused.load()) {
+    (void)state.events_tx->send(event);
+    return;
+  }
+  (void)state.events_tx->send(event, false);
+  if (!state.players.rouse()) state.events_tx->wake_receiver();
 }
 
 // The process-wide, once-initialised holder of the shared state.

@@ -1,5 +1,6 @@
 #pragma once
 // The message from the hooks to the dispatcher, and the unbounded channel that carries it.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -20,21 +21,27 @@ struct InputEvent {
   bool operator==(const InputEvent&) const = default;
 };
 
-// Unbounded, first in first out, any number of senders, one receiver. Sending never blocks.
+// Unbounded, first in first out, any number of senders, one receiver: either `receive`'s caller, or
+// the holders of the dispatch role one after another. Sending never blocks.
 class InputChannel {
  public:
-  // Returns false when the receiver is gone.
-  bool send(InputEvent event) {
+  // Returns false when the receiver is gone. `wake` false leaves a sleeping receiver asleep: the
+  // caller has made sure that a holder of the dispatch role will look at the queue after this push
+  // (see `try_take_role`), or wakes it with `wake_receiver`.
+  bool send(InputEvent event, bool wake = true) {
     {
       std::lock_guard lock(mutex_);
       if (receiver_gone_) return false;
       queue_.push_back(event);
     }
-    // Woken after the mutex is released, so that the dispatcher does not wake into a held mutex.
+    // Changed even when nobody is woken, so that a receiver about to sleep does not.
     sent_.fetch_add(1, std::memory_order_release);
-    sent_.wake_one();
+    // Woken after the mutex is released, so that the dispatcher does not wake into a held mutex.
+    if (wake) sent_.wake_one();
     return true;
   }
+  // Wakes the receiver for events already pushed.
+  void wake_receiver() { sent_.wake_one(); }
 
   // Waits without a time-out for the next event; nothing once every sender is gone and the queue is empty.
   std::optional<InputEvent> receive() {
@@ -62,15 +69,68 @@ class InputChannel {
     sent_.fetch_add(1, std::memory_order_release);
     sent_.wake_all();
   }
+  // Also wakes the dispatcher thread to end, when a player that held the dispatch role met a
+  // failure mark.
   void close_receiver() {
+    {
+      std::lock_guard lock(mutex_);
+      receiver_gone_ = true;
+      queue_.clear();
+    }
+    sent_.fetch_add(1, std::memory_order_release);
+    sent_.wake_all();
+  }
+
+  // The dispatch role. Events are dispatched by whoever holds it (the dispatcher thread, or a
+  // player roused for a press), one at a time, in the order of the queue. Every holder pops until
+  // the queue is empty, then lets go with `release_role`, which looks at the queue once more: an
+  // event pushed while the role was held is then either seen by that look or was pushed after it,
+  // and then its sender either woke the dispatcher thread or roused a player, who both try the role
+  // after the push. So nothing stays queued with nobody going to dispatch it.
+  bool try_take_role() { return !role_held_.exchange(true, std::memory_order_acquire); }
+  // True when events wait: the caller should try the role again.
+  bool release_role() {
+    role_held_.store(false, std::memory_order_seq_cst);
+    bool waiting = false;
+    bool ending = false;
+    {
+      std::lock_guard lock(mutex_);
+      waiting = !queue_.empty();
+      ending = senders_gone_ || receiver_gone_;
+    }
+    // The dispatcher thread may have found the role held after the senders' end, and sleeps until
+    // the channel changes again: it must see the end.
+    if (ending) {
+      sent_.fetch_add(1, std::memory_order_release);
+      sent_.wake_all();
+    }
+    return waiting;
+  }
+  // For the holder of the role: the next event, or nothing when the queue is empty.
+  std::optional<InputEvent> pop() {
     std::lock_guard lock(mutex_);
-    receiver_gone_ = true;
-    queue_.clear();
+    if (queue_.empty()) return std::nullopt;
+    InputEvent event = queue_.front();
+    queue_.pop_front();
+    return event;
+  }
+  // How the channel's changes are counted: a wait with a count read before a look returns at the
+  // next change after that look.
+  std::uint32_t changes() const { return sent_.load(std::memory_order_acquire); }
+  void wait_change(std::uint32_t seen) const { sent_.wait(seen); }
+  enum class Look { Events, Empty, Ended };
+  // Ended when the receiver is gone, or every sender is gone and nothing is queued.
+  Look look() {
+    std::lock_guard lock(mutex_);
+    if (receiver_gone_) return Look::Ended;
+    if (!queue_.empty()) return Look::Events;
+    return senders_gone_ ? Look::Ended : Look::Empty;
   }
 
  private:
   std::mutex mutex_;
-  WakeWord sent_;  // changes with every send and with the senders' end
+  WakeWord sent_;  // changes with every send and with either end
+  std::atomic<bool> role_held_{false};
   std::deque<InputEvent> queue_;
   bool senders_gone_ = false;
   bool receiver_gone_ = false;
@@ -85,7 +145,8 @@ class InputSender {
   ~InputSender() {
     if (channel_) channel_->close_senders();
   }
-  bool send(InputEvent event) const { return channel_->send(event); }
+  bool send(InputEvent event, bool wake = true) const { return channel_->send(event, wake); }
+  void wake_receiver() const { channel_->wake_receiver(); }
 
  private:
   std::shared_ptr<InputChannel> channel_;
@@ -101,6 +162,8 @@ class InputReceiver {
     if (channel_) channel_->close_receiver();
   }
   std::optional<InputEvent> receive() { return channel_->receive(); }
+  InputChannel& channel() const { return *channel_; }
+  const std::shared_ptr<InputChannel>& shared_channel() const { return channel_; }
 
  private:
   std::shared_ptr<InputChannel> channel_;

@@ -1,6 +1,7 @@
 #include "engine/player.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/event_payloads.hpp"
 
@@ -35,11 +36,18 @@ void remove_all(std::vector<std::uint32_t>& held, std::uint32_t code) {
 
 }  // namespace
 
-void play_until_stopped(shell::AppHandle app, std::span<const model::Action> actions, const RunFlag& flag, bool pause_after_pass) {
+void play_until_stopped(shell::AppHandle app, std::span<const model::Action> actions, const RunFlag& flag, bool pause_after_pass,
+                        std::function<void()> after_start) {
   platform::InputPort& input = *app.platform().input;
   platform::ClockPort& clock = *app.platform().clock;
   std::vector<std::uint32_t> held_keys;
   std::vector<std::uint32_t> held_buttons;
+  // Run where the macro waits anyway, so that sends meant to go back to back still do.
+  const auto first_done = [&after_start] {
+    if (!after_start) return;
+    const std::function<void()> once = std::exchange(after_start, nullptr);
+    once();
+  };
 
   while (flag->load()) {
     for (const model::Action& action : actions) {
@@ -57,12 +65,15 @@ void play_until_stopped(shell::AppHandle app, std::span<const model::Action> act
         send_mouse_button(input, *action.button, Press::Up);
         remove_all(held_buttons, *action.button);
       } else if (action.type == "delay" && action.ms) {
+        first_done();
         precise_wait(clock, *action.ms, flag.get());
       }
     }
+    first_done();
     if (pause_after_pass) precise_wait(clock, 1, flag.get());
   }
 
+  first_done();
   // Nothing this player pressed may stay down once it stops: keys first, then buttons.
   for (const std::uint32_t vk : held_keys) send_key(input, vk, Press::Up);
   for (const std::uint32_t button : held_buttons) send_mouse_button(input, button, Press::Up);

@@ -2,6 +2,7 @@
 // The player, which replays a macro's actions as synthetic input until its run flag
 // is cleared, then releases what it still holds.
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,8 +28,11 @@ std::optional<std::string> emit_macro_state(const shell::AppHandle& app, MacroSt
 // Whether a player rests 1 ms after each pass: when the macro has no "delay" action, or fewer than two actions.
 bool pauses_after_pass(const std::vector<model::Action>& actions);
 
-// Plays `actions` until `flag` is cleared, then releases what it still holds.
-void play_until_stopped(shell::AppHandle app, std::span<const model::Action> actions, const RunFlag& flag, bool pause_after_pass);
+// Plays `actions` until `flag` is cleared, then releases what it still holds. `after_start`, if any,
+// runs once, after the sends that come before the first wait: before that wait, at the end of the
+// first pass, or at the stop, whichever comes first.
+void play_until_stopped(shell::AppHandle app, std::span<const model::Action> actions, const RunFlag& flag, bool pause_after_pass,
+                        std::function<void()> after_start = {});
 
 // The body of a player for one start: plays until stopped, then reports the macro stopped to the pages.
 void play_macro(shell::AppHandle app, std::string_view id, std::span<const model::Action> actions, RunFlag flag,

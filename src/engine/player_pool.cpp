@@ -3,8 +3,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "engine/player.hpp"
 #include "engine/wake_word.hpp"
@@ -44,9 +47,26 @@ struct PlayerPool::Core {
   std::atomic<std::size_t> spares_starting{0};
   std::atomic<bool> closing{false};
 
+  // What a roused player does first; see RousedDuty.
+  std::mutex duty_lock;
+  std::shared_ptr<RousedDuty> duty;  // under `duty_lock`
+  std::atomic<bool> has_duty{false};
+
+  std::shared_ptr<RousedDuty> current_duty() {
+    if (!has_duty.load()) return nullptr;
+    std::lock_guard lock(duty_lock);
+    return duty;
+  }
+
+  // What a player's duty left for after its macro's first sends.
+  struct Owed {
+    std::shared_ptr<RousedDuty> duty;
+    std::uint32_t what = 0;
+  };
+
   // Waits for the next job. False when the thread should end instead: the pool is full or closing.
   // A spare counts as starting until it has parked or given up.
-  bool park(std::optional<PlayerJob>& next, bool spare) {
+  bool park(std::optional<PlayerJob>& next, bool spare, Owed& owed) {
     Place* place = nullptr;
     if (!closing.load()) {
       for (Place& candidate : places) {
@@ -78,6 +98,7 @@ struct PlayerPool::Core {
         return false;
       }
       if (state == kRoused) {
+        take_up_duty(*place, owed);
         watch_roused(*place);
         continue;
       }
@@ -85,6 +106,20 @@ struct PlayerPool::Core {
       if (state == kHanding) continue;
       place->state.wait(state);
     }
+  }
+
+  // Roused: dispatches what the hooks queued, which may hand this very place its job (hand prefers
+  // roused places). What is left undone waits for the job's first sends, if the job is here.
+  void take_up_duty(Place& place, Owed& owed) {
+    std::shared_ptr<RousedDuty> current = current_duty();
+    if (!current) return;
+    const std::uint32_t what = current->take_up();
+    if (what == 0) return;
+    if (place.state.load(std::memory_order_acquire) == kJob && owed.what == 0) {
+      owed = {std::move(current), what};
+      return;
+    }
+    current->finish(what);
   }
 
   // Awake ahead of a job: watches the word, without sleeping, until the job comes, the dispatcher
@@ -100,15 +135,19 @@ struct PlayerPool::Core {
     if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
   }
 
-  // Wakes one parked player ahead of a job that may come.
-  void rouse() {
+  // Wakes one parked player ahead of a job that may come; true when one was, and has a duty to take up.
+  bool rouse() {
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
       std::uint32_t expected = kParked;
       if (it->state.load(std::memory_order_relaxed) != kParked || !it->state.compare_exchange(expected, kRoused)) continue;
       roused.fetch_add(1);
+      // Read before the wake: once woken, the player may find no duty and park again, and a duty
+      // set after this look was set by a dispatcher thread that looks at the queue when it starts.
+      const bool duty_set = has_duty.load();
       it->state.wake_one();
-      return;
+      return duty_set;
     }
+    return false;
   }
 
   // Lets every roused player go back to sleep.
@@ -168,11 +207,14 @@ struct PlayerPool::Core {
 
 namespace {
 
-void run_job(Announcer& announcer, PlayerJob job) {
+void run_job(Announcer& announcer, PlayerJob job, PlayerPool::Core::Owed owed = {}) {
+  // What the duty left undone waits until the macro's first sends are out.
+  std::function<void()> after_start;
+  if (owed.what != 0) after_start = [&owed] { owed.duty->finish(owed.what); };
   // The job's reference becomes the flag's: no count is taken and dropped for it here.
   PlayerRun& run = *job.run;
   const RunFlag flag(std::move(job.run), &run.run);
-  play_until_stopped(job.app, job.actions, flag, job.pause_after_pass);
+  play_until_stopped(job.app, job.actions, flag, job.pause_after_pass, std::move(after_start));
   // Behind the start's running true in the announcer's queue: the pages hear of the stop after the start.
   announcer.post({run.id, false});
 }
@@ -184,10 +226,13 @@ void player_thread(const std::shared_ptr<PlayerPool::Core>& core, std::optional<
     run_job(*core->announcer, std::move(*job));
     job.reset();
   }
-  for (bool first = true; core->park(job, spare && first); first = false) {
-    run_job(*core->announcer, std::move(*job));
+  PlayerPool::Core::Owed owed;
+  for (bool first = true; core->park(job, spare && first, owed); first = false) {
+    run_job(*core->announcer, std::move(*job), std::exchange(owed, {}));
     job.reset();
   }
+  // Parking failed after a duty left something for a job that is not coming.
+  if (owed.what != 0) owed.duty->finish(owed.what);
 }
 
 ThreadBody player_body(std::shared_ptr<PlayerPool::Core> core, std::optional<PlayerJob> job) {
@@ -216,8 +261,14 @@ void PlayerPool::keep_one_ready(ThreadStarter start_thread) {
 
 std::size_t PlayerPool::parked() const { return core_->parked(); }
 
-void PlayerPool::rouse() const { core_->rouse(); }
-
 void PlayerPool::settle() const { core_->settle(); }
+
+bool PlayerPool::rouse() const { return core_->rouse(); }
+
+void PlayerPool::set_roused_duty(std::shared_ptr<RousedDuty> duty) {
+  std::lock_guard lock(core_->duty_lock);
+  core_->has_duty.store(duty != nullptr);
+  core_->duty = std::move(duty);
+}
 
 }  // namespace qm::engine

@@ -2,6 +2,7 @@
 // Player threads that wait parked and ready between two macros, so that a trigger press hands its
 // macro to a thread that already runs instead of creating one.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -22,6 +23,17 @@ struct PlayerJob {
   std::span<const model::Action> actions;
   std::shared_ptr<PlayerRun> run;
   bool pause_after_pass = false;
+};
+
+// What a roused player does before it watches for its job: the dispatcher's role, for the presses
+// the hooks queued without waking the dispatcher thread. `take_up` returns what it left undone
+// (waking the announcer, making a spare player), which the player has `finish` do once its macro's
+// first sends are out when the role handed it a job (see play_until_stopped), or at once otherwise.
+class RousedDuty {
+ public:
+  virtual ~RousedDuty() = default;
+  virtual std::uint32_t take_up() = 0;
+  virtual void finish(std::uint32_t owed) = 0;
 };
 
 class PlayerPool {
@@ -48,11 +60,16 @@ class PlayerPool {
   std::size_t parked() const;
 
   // Wakes one parked player ahead of a start that may come, so that waking it does not follow
-  // the dispatcher's own wake-up: the hooks call it for a press they send. The player watches for
-  // its job awake, for a short bounded time.
-  void rouse() const;
+  // the dispatcher's own wake-up: the hooks call it for a press they send. The player takes up the
+  // roused duty, if one is set, then watches for its job awake, for a short bounded time. True when
+  // a player was roused and a duty is set: that player then looks at the input queue after this
+  // call. A place roused here and changed before its player looks (settled, handed a job) was
+  // changed by the holder of the dispatch role, which looks at the queue after that.
+  bool rouse() const;
   // Lets roused players that got no job sleep again: the dispatcher calls it after each event.
   void settle() const;
+  // Set by the dispatcher thread while it runs; nothing clears the duty of a player already at it.
+  void set_roused_duty(std::shared_ptr<RousedDuty> duty);
 
   struct Core;  // shared with the pool's threads
 

@@ -10,6 +10,7 @@
 
 #include "engine/engine_operations.hpp"
 #include "engine/keyboard_hook.hpp"
+#include "engine/mouse_hook.hpp"
 #include "engine/player.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -541,6 +542,76 @@ TEST_F(DispatcherWithPlayersTest, PlayersBeyondThePoolsSizeEndInsteadOfParking) 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(state->players.parked(), engine::PlayerPool::kMaxParked);
+}
+
+// The hooks on one thread, the dispatcher on its own, players parked: a press is left queued for
+// the player it rouses, every other event wakes the dispatcher thread. Presses and releases,
+// back to back and paced so that players park between them, must all be dispatched, in order,
+// whoever takes them up; the last press, alone, too.
+TEST_F(DispatcherWithPlayersTest, EveryEventTheHooksSendIsDispatchedWhoeverTakesItUp) {
+  const std::vector<model::Action> actions = {{"keyDown", 0x41, {}, {}}, {"keyUp", 0x41, {}, {}}};
+  MacroDef held = macro("k", key(0x70), "hold");
+  held.actions = actions;
+  MacroDef clicked = macro("b", button(3), "hold");
+  clicked.actions = actions;
+  MacroDef last = macro("t", key(0x71), "toggle");
+  last.actions = actions;
+  engine::set_macro_list(*state, {held, clicked, last});
+  std::thread dispatcher([rx = std::move(*rx), s = state]() mutable { engine::run_dispatcher(std::move(rx), s); });
+  const auto key_hook = [](std::uint64_t message, std::uint32_t vk) {
+    platform::KeyboardHookRecord record;
+    record.vkCode = vk;
+    (void)engine::keyboard_hook_proc(0, message, record);
+  };
+  const auto middle_button = [](std::uint64_t message) { (void)engine::mouse_hook_proc(0, message, {}); };
+
+  constexpr int kRounds = 400;
+  for (int round = 1; round <= kRounds; ++round) {
+    key_hook(platform::kWmKeyDown, 0x70);
+    if (round % 3 == 0) middle_button(platform::kWmMButtonDown);
+    key_hook(platform::kWmKeyUp, 0x70);
+    if (round % 3 == 0) middle_button(platform::kWmMButtonUp);
+    // Now and then the players get the time to stop and park, so that the next press rouses one.
+    if (round % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(round % 8 == 0 ? 2000 : 300));
+  }
+  // A release dispatched before its press, or an event never dispatched, leaves a macro running or
+  // an announcement missing.
+  EXPECT_TRUE(machine.shell.wait_count("macro-state", macro_state("k", false), kRounds, std::chrono::seconds(20)))
+      << "not every press and release of the key was dispatched";
+  EXPECT_TRUE(machine.shell.wait_count("macro-state", macro_state("b", false), kRounds / 3, std::chrono::seconds(20)))
+      << "not every press and release of the button was dispatched";
+  // The last press, once a player waits parked, is left to the player it rouses alone.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (state->players.parked() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_NE(state->players.parked(), 0u) << "no player parked after the rounds";
+  key_hook(platform::kWmKeyDown, 0x71);
+  EXPECT_TRUE(machine.shell.wait_count("macro-state", macro_state("t", true), 1, std::chrono::seconds(20)))
+      << "the last press was never dispatched, or its start never announced";
+  {
+    std::lock_guard lock(state->running_macros.lock);
+    EXPECT_EQ(state->running_macros.map.size(), 1u);
+    EXPECT_EQ(state->running_macros.map.count("t"), 1u);
+  }
+  EXPECT_EQ(machine.shell.count("macro-state", macro_state("k", true)), static_cast<std::size_t>(kRounds));
+
+  state->macro_list.failure.set();  // the dispatcher ends at the next event
+  key_hook(platform::kWmKeyUp, 0x72);
+  dispatcher.join();
+}
+
+// The dispatch role's contract: one holder at a time, and a holder letting go hears of an event
+// pushed without a wake while it held the role, which nobody else may be going to take up.
+TEST(InputChannelRole, LettingGoReportsWhatWasQueuedMeanwhile) {
+  auto ends = engine::make_input_channel();
+  engine::InputChannel& channel = ends.rx.channel();
+  ASSERT_TRUE(channel.try_take_role());
+  EXPECT_FALSE(channel.try_take_role());
+  EXPECT_FALSE(channel.pop().has_value());
+  ASSERT_TRUE(ends.tx->send(press(65), false));
+  EXPECT_TRUE(channel.release_role()) << "an event queued while the role was held went unnoticed";
+  ASSERT_TRUE(channel.try_take_role());
+  EXPECT_EQ(channel.pop(), press(65));
+  EXPECT_FALSE(channel.release_role());
 }
 
 }  // namespace
