@@ -12,18 +12,18 @@ TEST(PageCall, TakesTheNameAndTheArgumentTextAsSent) {
   auto ok = parse_page_call(R"({"cmd":"save_macros","args":{"macros":["\u00e9"]} ,"extra":[1,{"a":null}]})");
   ASSERT_TRUE(std::holds_alternative<PageCall>(ok));
   EXPECT_EQ(std::get<PageCall>(ok).name, "save_macros");
-  EXPECT_EQ(std::get<PageCall>(ok).args_json, R"({"macros":["\u00e9"]})");
+  EXPECT_EQ(std::get<PageCall>(ok).args_text(), R"({"macros":["\u00e9"]})");
   EXPECT_FALSE(std::get<PageCall>(ok).id.has_value());
 
   auto bare = parse_page_call(R"({"cmd":"stop_all"})");
   ASSERT_TRUE(std::holds_alternative<PageCall>(bare));
-  EXPECT_EQ(std::get<PageCall>(bare).args_json, "{}");
+  EXPECT_EQ(std::get<PageCall>(bare).args_text(), "{}");
 
   // A key given twice counts with its last value; the name is unescaped.
   auto twice = parse_page_call(" {\"args\":{\"a\":1},\"cmd\":\"sto\\u0070_all\",\"args\":\n{ \"b\" : [ 2 ] }\n} \n");
   ASSERT_TRUE(std::holds_alternative<PageCall>(twice));
   EXPECT_EQ(std::get<PageCall>(twice).name, "stop_all");
-  EXPECT_EQ(std::get<PageCall>(twice).args_json, R"({ "b" : [ 2 ] })");
+  EXPECT_EQ(std::get<PageCall>(twice).args_text(), R"({ "b" : [ 2 ] })");
 }
 
 TEST(PageCall, TakesTheCallNumberOnlyWhenWrittenInDigits) {
