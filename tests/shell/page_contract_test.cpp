@@ -1,6 +1,8 @@
 // The contract between a page and every shell: the prelude, event delivery, page calls and routing.
 #include "shell/page_contract.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "shell/command_arguments.hpp"
@@ -24,6 +26,19 @@ TEST(PageCall, TakesTheNameAndTheArgumentTextAsSent) {
   ASSERT_TRUE(std::holds_alternative<PageCall>(twice));
   EXPECT_EQ(std::get<PageCall>(twice).name, "stop_all");
   EXPECT_EQ(std::get<PageCall>(twice).args_text(), R"({ "b" : [ 2 ] })");
+}
+
+TEST(PageCall, TheArgumentTextOutlivesTheMessage) {
+  // A shell drops its message once the call is handed on; the command reads the text later, on a
+  // worker, so what it reads must not lie in the shell's message.
+  std::string message = R"({"cmd":"save_macros","args":{"macros":[{"id":"a"}]}})";
+  auto parsed = parse_page_call(message);
+  ASSERT_TRUE(std::holds_alternative<PageCall>(parsed));
+  ASSERT_TRUE(std::get<PageCall>(parsed).parsed_args);
+  message.assign(message.size(), 'x');
+  message.clear();
+  message.shrink_to_fit();
+  EXPECT_EQ(std::get<PageCall>(parsed).args_text(), R"({"macros":[{"id":"a"}]})");
 }
 
 TEST(PageCall, TakesTheCallNumberOnlyWhenWrittenInDigits) {
