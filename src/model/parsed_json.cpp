@@ -57,4 +57,15 @@ std::unique_ptr<ParsedJson> ParsedJson::parse(std::string_view text, JsonParsers
   return parsed;
 }
 
+std::unique_ptr<ParsedJson> ParsedJson::parse_kept(std::string_view text, JsonParsers* parsers) {
+  if (text.starts_with("\xEF\xBB\xBF")) return nullptr;
+  auto lease = parsers ? parsers->take() : JsonParsers::Lease(new simdjson::dom::parser, JsonParsers::GiveBack{});
+  std::unique_ptr<ParsedJson> parsed(new ParsedJson(std::move(lease)));
+  parsed->kept_ = simdjson::padded_string(text);
+  if (parsed->kept_.data() == nullptr) return nullptr;  // no memory for the copy
+  if (parsed->parser_->parse(parsed->kept_).get(parsed->root_) != simdjson::SUCCESS) return nullptr;
+  parsed->value_ = parsed->root_;
+  return parsed;
+}
+
 }  // namespace qm::model

@@ -18,16 +18,31 @@ class ParsedJson {
   // never skips, and which no reader takes). The parser comes from `parsers` when given; the text
   // may go once this returns.
   static std::unique_ptr<ParsedJson> parse(std::string_view text, JsonParsers* parsers = nullptr);
+  // The same, but the text is copied once into a buffer with simdjson's padding that this keeps:
+  // simdjson then reads it where it lies rather than copying it again, and a reader may take the
+  // chosen value's text from kept_text() for as long as this lives, with no copy of its own.
+  static std::unique_ptr<ParsedJson> parse_kept(std::string_view text, JsonParsers* parsers = nullptr);
 
   simdjson::dom::element root() const { return root_; }
   simdjson::dom::element value() const { return value_; }
   // Chooses the value readers take: an element of this same parsed text.
   void choose(simdjson::dom::element value) { value_ = value; }
+  // With the chosen value's text, a part of kept_text().
+  void choose(simdjson::dom::element value, std::string_view text) {
+    value_ = value;
+    value_text_ = text;
+  }
+  // The whole text as kept by parse_kept; empty after parse.
+  std::string_view kept_text() const { return std::string_view(kept_.data(), kept_.size()); }
+  // The chosen value's text, where it was chosen with it; empty otherwise.
+  std::string_view value_text() const { return value_text_; }
 
  private:
   explicit ParsedJson(JsonParsers::Lease parser) : parser_(std::move(parser)) {}
 
   JsonParsers::Lease parser_;
+  simdjson::padded_string kept_;
+  std::string_view value_text_;
   simdjson::dom::element root_;
   simdjson::dom::element value_;
 };

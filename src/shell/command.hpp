@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "shell/shell.hpp"
@@ -42,6 +43,7 @@ class Responder {
 struct CommandCall {
   std::string name;
   // The argument object as JSON text, unread: each command reads what it needs from it in one pass.
+  // Empty where the parsed arguments keep that text: read it through args_text().
   std::string args_json = "{}";
   std::string window_label;
   AppHandle app;
@@ -49,6 +51,9 @@ struct CommandCall {
   // The same argument object as the shell's page-call parser left it (shell/page_contract.hpp),
   // when it did: a command that reads it there need not parse the text again.
   std::shared_ptr<const model::ParsedJson> parsed_args;
+
+  // The argument object's text, wherever it is kept.
+  std::string_view args_text() const;
 };
 
 }  // namespace qm::shell

@@ -1,6 +1,10 @@
 #include "shell/command_arguments.hpp"
 
+#include "model/parsed_json.hpp"
+
 namespace qm::shell {
+
+std::string_view CommandCall::args_text() const { return parsed_args ? parsed_args->value_text() : args_json; }
 
 std::string command_not_found_error(std::string_view command) {
   return "command \"" + std::string(command) + "\" not found";

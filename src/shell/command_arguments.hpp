@@ -132,7 +132,7 @@ class ArgumentMember {
 template <typename Open>
 std::optional<std::string> read_argument(const CommandCall& call, std::string_view key, Open&& open) {
   ArgumentMember<std::remove_reference_t<Open>> member(key, open);
-  const std::string_view text = call.args_json;
+  const std::string_view text = call.args_text();
   const bool read = nlohmann::json::sax_parse(text.begin(), text.end(), &member);
   std::string reason = member.reason();
   if (read && text.find('\0') != std::string_view::npos) {

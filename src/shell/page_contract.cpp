@@ -229,7 +229,7 @@ std::size_t member_value_offset(std::string_view text, std::size_t index) {
 // alone cannot say what the streaming pass would answer, or finds a refusal, nothing: the message
 // is then read by the streaming pass, which words every refusal.
 std::optional<PageCall> read_parsed(std::string_view message, model::JsonParsers* parsers) {
-  std::unique_ptr<model::ParsedJson> parsed = model::ParsedJson::parse(message, parsers);
+  std::unique_ptr<model::ParsedJson> parsed = model::ParsedJson::parse_kept(message, parsers);
   if (!parsed) return std::nullopt;
   dom::object root;
   if (parsed->root().get_object().get(root) != simdjson::SUCCESS) return std::nullopt;
@@ -265,21 +265,25 @@ std::optional<PageCall> read_parsed(std::string_view message, model::JsonParsers
   if (!args) return call;
   if (!args->is_object()) return std::nullopt;
   // The argument text as it stands in the message: found here only when it is the last member,
-  // as every page sends it, where it runs to the message's closing bracket.
+  // as every page sends it, where it runs to the message's closing bracket. It is taken from the
+  // parsed view's own copy of the message, which lives as long as the call, so it is not copied.
   if (args_member + 1 != members) return std::nullopt;
-  const std::size_t start = member_value_offset(message, args_member);
+  const std::string_view kept = parsed->kept_text();
+  const std::size_t start = member_value_offset(kept, args_member);
   if (start == std::string_view::npos) return std::nullopt;
-  std::string_view text = without_trailing_space(message.substr(start));
+  std::string_view text = without_trailing_space(kept.substr(start));
   if (text.empty() || text.back() != '}') return std::nullopt;
   text = without_trailing_space(text.substr(0, text.size() - 1));
   if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
-  call.args_json = std::string(text);
-  parsed->choose(*args);
+  call.args_json.clear();
+  parsed->choose(*args, text);
   call.parsed_args = std::move(parsed);
   return call;
 }
 
 }  // namespace
+
+std::string_view PageCall::args_text() const { return parsed_args ? parsed_args->value_text() : args_json; }
 
 std::variant<PageCall, std::string> parse_page_call(std::string_view message, model::JsonParsers* parsers) {
   // No well-formed message holds a raw NUL byte.

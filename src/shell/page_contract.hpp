@@ -55,13 +55,18 @@ std::string event_delivery_script(std::string_view event, std::string_view paylo
 // reads it in its one pass (shell/command_arguments.hpp).
 struct PageCall {
   std::string name;
-  std::string args_json;  // the argument object's text as the page sent it; "{}" when it sent none
+  // The argument object's text as the page sent it; "{}" when it sent none. Empty where the
+  // parsed arguments hold it: read it through args_text().
+  std::string args_json;
   // The call's number, where the channel pairs answers with calls itself (WebView2's web
   // messages): member "id" when it is an unsigned integer written in digits.
   std::optional<std::uint64_t> id;
   // The argument object as simdjson parsed it with the whole message, its chosen value, so that
   // the command need not parse its text again; nothing where the message was read otherwise.
   std::shared_ptr<const model::ParsedJson> parsed_args;
+
+  // The argument object's text, wherever it is kept.
+  std::string_view args_text() const;
 };
 // The call, or the refusal text. Refused: a message that is not one well-formed JSON object with a
 // string "cmd", and an "args" that is not an object. Whether the argument object is well-formed

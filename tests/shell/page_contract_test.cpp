@@ -1,6 +1,8 @@
 // The contract between a page and every shell: the prelude, event delivery, page calls and routing.
 #include "shell/page_contract.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "shell/command_arguments.hpp"
@@ -12,18 +14,31 @@ TEST(PageCall, TakesTheNameAndTheArgumentTextAsSent) {
   auto ok = parse_page_call(R"({"cmd":"save_macros","args":{"macros":["\u00e9"]} ,"extra":[1,{"a":null}]})");
   ASSERT_TRUE(std::holds_alternative<PageCall>(ok));
   EXPECT_EQ(std::get<PageCall>(ok).name, "save_macros");
-  EXPECT_EQ(std::get<PageCall>(ok).args_json, R"({"macros":["\u00e9"]})");
+  EXPECT_EQ(std::get<PageCall>(ok).args_text(), R"({"macros":["\u00e9"]})");
   EXPECT_FALSE(std::get<PageCall>(ok).id.has_value());
 
   auto bare = parse_page_call(R"({"cmd":"stop_all"})");
   ASSERT_TRUE(std::holds_alternative<PageCall>(bare));
-  EXPECT_EQ(std::get<PageCall>(bare).args_json, "{}");
+  EXPECT_EQ(std::get<PageCall>(bare).args_text(), "{}");
 
   // A key given twice counts with its last value; the name is unescaped.
   auto twice = parse_page_call(" {\"args\":{\"a\":1},\"cmd\":\"sto\\u0070_all\",\"args\":\n{ \"b\" : [ 2 ] }\n} \n");
   ASSERT_TRUE(std::holds_alternative<PageCall>(twice));
   EXPECT_EQ(std::get<PageCall>(twice).name, "stop_all");
-  EXPECT_EQ(std::get<PageCall>(twice).args_json, R"({ "b" : [ 2 ] })");
+  EXPECT_EQ(std::get<PageCall>(twice).args_text(), R"({ "b" : [ 2 ] })");
+}
+
+TEST(PageCall, TheArgumentTextOutlivesTheMessage) {
+  // A shell drops its message once the call is handed on; the command reads the text later, on a
+  // worker, so what it reads must not lie in the shell's message.
+  std::string message = R"({"cmd":"save_macros","args":{"macros":[{"id":"a"}]}})";
+  auto parsed = parse_page_call(message);
+  ASSERT_TRUE(std::holds_alternative<PageCall>(parsed));
+  ASSERT_TRUE(std::get<PageCall>(parsed).parsed_args);
+  message.assign(message.size(), 'x');
+  message.clear();
+  message.shrink_to_fit();
+  EXPECT_EQ(std::get<PageCall>(parsed).args_text(), R"({"macros":[{"id":"a"}]})");
 }
 
 TEST(PageCall, TakesTheCallNumberOnlyWhenWrittenInDigits) {

@@ -37,7 +37,7 @@ TEST(WebView2PageProtocol, ACallCarriesItsNumberNameAndArguments) {
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(call->id, 7u);
   EXPECT_EQ(call->call.name, "toggle_hud");
-  EXPECT_EQ(call->call.args_json, R"({"show":true})");
+  EXPECT_EQ(call->call.args_text(), R"({"show":true})");
   EXPECT_TRUE(std::holds_alternative<DragRequest>(read_page_message(R"({"drag":"move"})")));
   // A call that also says "drag" is a call, not a drag request.
   EXPECT_TRUE(std::holds_alternative<WebCall>(read_page_message(R"({"id":6,"drag":"move","cmd":"stop_all"})")));

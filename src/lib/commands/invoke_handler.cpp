@@ -26,7 +26,7 @@ void run_load_state(const CommandCall& call) { call.responder.resolve(load_state
 // The list read by the fast reader: from the arguments as the shell parsed them with the message,
 // or else from their text.
 std::optional<model::MacroList> fast_read_macros(const CommandCall& call) {
-  if (call.parsed_args) return model::fast_read_macro_list_member(*call.parsed_args, call.args_json, "macros");
+  if (call.parsed_args) return model::fast_read_macro_list_member(*call.parsed_args, call.args_text(), "macros");
   return model::fast_read_macro_list_member(call.args_json, "macros", call.app ? &call.app.shell().json_parsers() : nullptr);
 }
 
