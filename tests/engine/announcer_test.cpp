@@ -48,7 +48,12 @@ TEST_F(AnnouncerTest, NotesGoOutInPostingOrderThroughAFullRingThatWrapsAndTheQue
   announcer.wake();
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return holding; }));
+    if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return holding; })) {
+      // Lets a late emit through, so that the announcer's end does not wait for it for ever.
+      released = true;
+      changed.notify_all();
+      FAIL() << "the announcer's thread never emitted the first note";
+    }
   }
   // Ids around the ring's room take both roads; those around the queue's note's own room (46
   // bytes) take both of its forms. Most fit the ring, which fills well before the end.
