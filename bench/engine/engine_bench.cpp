@@ -186,6 +186,9 @@ void bench_trigger_to_first_send(bool quick) {
     machine.shell.wait_count("macro-state", R"({"id":"m","running":false})", static_cast<std::size_t>(i + 1));
   }
   print("trigger press in the hook -> player's first send", stats_of(latency), "us");
+  // The press's one wake-up, as it comes here: the player is roused on a processor other than the
+  // hook's, about 50 us after it parked (measured on the loop above).
+  bench::print_wake_across_processors(samples, std::chrono::microseconds(50));
 }
 
 // What the system charges for the hand-overs on the road from the hook to the player, and a thread

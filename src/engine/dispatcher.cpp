@@ -169,6 +169,19 @@ Drain drain_events(InputChannel& channel, const std::shared_ptr<EngineState>& st
   return Drain::Done;
 }
 
+// Asks for the cache lines of `object`, to be written, without waiting for them.
+template <typename T>
+void ask_for_lines(const T& object) {
+#if defined(__GNUC__)
+  constexpr std::size_t kLine = 64;
+  const char* const first = reinterpret_cast<const char*>(&object);
+  for (std::size_t at = 0; at < sizeof(T); at += kLine) __builtin_prefetch(first + at, 1, 3);
+  __builtin_prefetch(first + sizeof(T) - 1, 1, 3);
+#else
+  (void)object;
+#endif
+}
+
 // The roused players' duty: the dispatcher's role for the presses the hooks queued without a wake.
 class DispatchDuty final : public RousedDuty {
  public:
@@ -176,8 +189,14 @@ class DispatchDuty final : public RousedDuty {
       : channel_(std::move(channel)), state_(std::move(state)) {}
 
   std::uint32_t take_up() override {
+    // A player just woken, on a processor that was idle, finds most of what the dispatch touches
+    // last written by other threads: asked for at once, the lines come in together instead of one
+    // miss after another on the way to its first send.
+    ask_for_lines(*channel_);
     const auto state = state_.lock();
     if (!state) return 0;
+    ask_for_lines(state->macro_list);
+    ask_for_lines(state->running_macros);
     AfterEvent left;
     (void)drain_events(*channel_, state, &left);
     return left.packed();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/player.hpp"
 #include "engine/wake_word.hpp"
@@ -47,20 +48,25 @@ struct PlayerPool::Core {
   std::atomic<std::size_t> spares_starting{0};
   std::atomic<bool> closing{false};
 
-  // What a roused player does first; see RousedDuty.
+  // What a roused player does first; see RousedDuty. A player just woken reads `duty` alone, with
+  // no lock and no reference count, whose lines another thread wrote last and which would each be a
+  // cache miss before its first send: every duty ever set stays in `duties` as long as the pool's
+  // threads, so one that is unset while a player is at it stays valid (a dispatcher thread sets
+  // one per run, so they are few).
   std::mutex duty_lock;
-  std::shared_ptr<RousedDuty> duty;  // under `duty_lock`
-  std::atomic<bool> has_duty{false};
+  std::vector<std::shared_ptr<RousedDuty>> duties;  // under `duty_lock`
+  std::atomic<RousedDuty*> duty{nullptr};
 
-  std::shared_ptr<RousedDuty> current_duty() {
-    if (!has_duty.load()) return nullptr;
+  void set_duty(std::shared_ptr<RousedDuty> next) {
     std::lock_guard lock(duty_lock);
-    return duty;
+    RousedDuty* const raw = next.get();
+    if (next && (duties.empty() || duties.back() != next)) duties.push_back(std::move(next));
+    duty.store(raw, std::memory_order_release);
   }
 
   // What a player's duty left for after its macro's first sends.
   struct Owed {
-    std::shared_ptr<RousedDuty> duty;
+    RousedDuty* duty = nullptr;
     std::uint32_t what = 0;
   };
 
@@ -99,7 +105,8 @@ struct PlayerPool::Core {
       }
       if (state == kRoused) {
         take_up_duty(*place, owed);
-        watch_roused(*place);
+        // Handed its job by its own duty, as a press that starts a macro does: straight to it.
+        if (place->state.load(std::memory_order_acquire) == kRoused) watch_roused(*place);
         continue;
       }
       // A starter is writing the job: that takes nanoseconds, and it does not wake an awake player.
@@ -111,12 +118,12 @@ struct PlayerPool::Core {
   // Roused: dispatches what the hooks queued, which may hand this very place its job (hand prefers
   // roused places). What is left undone waits for the job's first sends, if the job is here.
   void take_up_duty(Place& place, Owed& owed) {
-    std::shared_ptr<RousedDuty> current = current_duty();
-    if (!current) return;
+    RousedDuty* const current = duty.load(std::memory_order_acquire);
+    if (current == nullptr) return;
     const std::uint32_t what = current->take_up();
     if (what == 0) return;
     if (place.state.load(std::memory_order_acquire) == kJob && owed.what == 0) {
-      owed = {std::move(current), what};
+      owed = {current, what};
       return;
     }
     current->finish(what);
@@ -143,7 +150,7 @@ struct PlayerPool::Core {
       roused.fetch_add(1);
       // Read before the wake: once woken, the player may find no duty and park again, and a duty
       // set after this look was set by a dispatcher thread that looks at the queue when it starts.
-      const bool duty_set = has_duty.load();
+      const bool duty_set = duty.load() != nullptr;
       it->state.wake_one();
       return duty_set;
     }
@@ -265,10 +272,6 @@ void PlayerPool::settle() const { core_->settle(); }
 
 bool PlayerPool::rouse() const { return core_->rouse(); }
 
-void PlayerPool::set_roused_duty(std::shared_ptr<RousedDuty> duty) {
-  std::lock_guard lock(core_->duty_lock);
-  core_->has_duty.store(duty != nullptr);
-  core_->duty = std::move(duty);
-}
+void PlayerPool::set_roused_duty(std::shared_ptr<RousedDuty> duty) { core_->set_duty(std::move(duty)); }
 
 }  // namespace qm::engine

@@ -69,6 +69,8 @@ class PlayerPool {
   // Lets roused players that got no job sleep again: the dispatcher calls it after each event.
   void settle() const;
   // Set by the dispatcher thread while it runs; nothing clears the duty of a player already at it.
+  // Every duty set is kept until the pool's threads are gone, so that a roused player reads it
+  // without a lock or a reference of its own.
   void set_roused_duty(std::shared_ptr<RousedDuty> duty);
 
   struct Core;  // shared with the pool's threads

@@ -524,6 +524,65 @@ TEST_F(DispatcherWithPlayersTest, AStoppedPlayerWaitsParkedAndTakesTheNextStart)
   EXPECT_EQ(state->players.parked(), 1u);
 }
 
+// A roused player reads its duty without a reference of its own: one unset while the player is at
+// it, with every other reference to it gone, must still be whole when the player finishes it.
+TEST_F(DispatcherWithPlayersTest, ADutyUnsetWhileAPlayerIsAtItStaysWholeUntilItIsDone) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    std::uint32_t finished_with = 0;
+  };
+  class HeldDuty final : public engine::RousedDuty {
+   public:
+    explicit HeldDuty(std::shared_ptr<Gate> gate) : gate_(std::move(gate)), left_(std::make_unique<std::uint32_t>(7)) {}
+    std::uint32_t take_up() override {
+      std::unique_lock lock(gate_->mutex);
+      gate_->entered = true;
+      gate_->changed.notify_all();
+      gate_->changed.wait(lock, [&] { return gate_->open; });
+      return *left_;
+    }
+    void finish(std::uint32_t owed) override {
+      std::lock_guard lock(gate_->mutex);
+      gate_->finished_with = owed + *left_;
+      gate_->changed.notify_all();
+    }
+
+   private:
+    const std::shared_ptr<Gate> gate_;
+    const std::unique_ptr<std::uint32_t> left_;  // freed with the duty: a read after that is caught
+  };
+
+  state->players.keep_one_ready(state->start_thread);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (state->players.parked() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(state->players.parked(), 1u);
+
+  const auto gate = std::make_shared<Gate>();
+  state->players.set_roused_duty(std::make_shared<HeldDuty>(gate));
+  ASSERT_TRUE(state->players.rouse());
+  {
+    std::unique_lock lock(gate->mutex);
+    ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate->entered; }));
+  }
+  state->players.set_roused_duty(nullptr);  // the pool's was the last reference outside the player
+  {
+    std::unique_lock lock(gate->mutex);
+    gate->open = true;
+    gate->changed.notify_all();
+    // No job came of it, so what the duty left is done at once.
+    ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate->finished_with != 0; }));
+    EXPECT_EQ(gate->finished_with, 14u);
+  }
+  // The player parks again, and a later press rouses it to no duty.
+  while (state->players.parked() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(state->players.parked(), 1u);
+  EXPECT_FALSE(state->players.rouse());
+  state->players.settle();
+}
+
 TEST_F(DispatcherWithPlayersTest, PlayersBeyondThePoolsSizeEndInsteadOfParking) {
   std::vector<MacroDef> list;
   for (std::uint32_t i = 0; i < engine::PlayerPool::kMaxParked + 3; ++i) {
