@@ -249,7 +249,10 @@ model::MacroList list_of(int count) {
     list.push_back(macro("macro" + std::to_string(i), 0x100 + i, i % 2 ? "toggle" : "hold",
                          {{"keyDown", 0x41, {}, {}}, {"delay", {}, {}, 10}, {"keyUp", 0x41, {}, {}}}));
   }
-  list[count / 2].trigger->code = 0x41;  // a hold macro in the middle of the list
+  // A hold macro in the middle of the list, at every size: with the alternation above the middle
+  // of ten is a toggle, whose press/release pairs start and stop half as often as a hold's.
+  list[count / 2].trigger->code = 0x41;
+  list[count / 2].mode = "hold";
   return list;
 }
 
@@ -295,7 +298,7 @@ void bench_dispatcher(bool quick) {
     auto parked_state =
         std::make_shared<engine::EngineState>(shell::AppHandle(&shell, sim_platform), std::move(parked_ends.tx));
     const int pairs = quick ? 2000 : 20000;
-    for (const int count : {10, 10000}) {
+    for (const int count : {10, 100, 1000, 10000}) {
       engine::set_macro_list(*parked_state, list_of(count));
       std::vector<double> paced;
       for (int i = 0; i < pairs; ++i) {
@@ -308,7 +311,6 @@ void bench_dispatcher(bool quick) {
         const auto t1 = Clock::now();
         parked_state->players.settle();
         paced.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
-        if (count == 10) (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyDown, 0x41});  // a toggle there
       }
       const std::string n = std::to_string(count);
       print(("dispatcher, " + n + " macros, start/stop with a roused parked player (per event)").c_str(), stats_of(paced), "ns");
