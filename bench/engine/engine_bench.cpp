@@ -315,14 +315,59 @@ void bench_dispatcher(bool quick) {
       const std::string n = std::to_string(count);
       print(("dispatcher, " + n + " macros, start/stop with a roused parked player (per event)").c_str(), stats_of(paced), "ns");
     }
+
+    // The program's own road, each event timed alone on the thread that dispatches it: the hook
+    // rouses a parked player, which dispatches the press itself (the roused duty) and so hands the
+    // macro to its own place; the release goes to another thread, here this one, which stops it.
+    // One clock read is in each sample (the last reference line shows it alone).
+    struct TimedPress final : engine::RousedDuty {
+      std::shared_ptr<engine::EngineState> state;
+      std::atomic<double> took{-1};
+      std::uint32_t take_up() override {
+        const auto t0 = Clock::now();
+        (void)engine::dispatch_event(state, {engine::InputEvent::KeyDown, 0x41});
+        took.store(std::chrono::duration<double, std::nano>(Clock::now() - t0).count(), std::memory_order_release);
+        return 0;
+      }
+      void finish(std::uint32_t) override {}
+    };
+    const auto duty = std::make_shared<TimedPress>();
+    duty->state = parked_state;
+    parked_state->players.set_roused_duty(duty);
+    for (const int count : {10, 100, 1000, 10000}) {
+      engine::set_macro_list(*parked_state, list_of(count));
+      std::vector<double> presses, releases, both;
+      for (int i = 0; i < pairs; ++i) {
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        while (parked_state->players.parked() == 0 && Clock::now() < deadline) std::this_thread::yield();
+        duty->took.store(-1, std::memory_order_relaxed);
+        if (!parked_state->players.rouse()) continue;
+        while (duty->took.load(std::memory_order_acquire) < 0 && Clock::now() < deadline) std::this_thread::yield();
+        const double press = duty->took.load(std::memory_order_acquire);
+        if (press < 0) continue;
+        const auto t0 = Clock::now();
+        (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyUp, 0x41});
+        const double release = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        presses.push_back(press);
+        releases.push_back(release);
+        both.push_back((press + release) / 2);
+      }
+      const std::string n = std::to_string(count);
+      print(("dispatcher, " + n + " macros, hold start/stop, the program's road (per event)").c_str(), stats_of(both), "ns");
+      print("  of which the press, on the roused player it starts", stats_of(presses), "ns");
+      print("  of which the release, on another thread", stats_of(releases), "ns");
+    }
+    parked_state->players.set_roused_duty(nullptr);
     engine::stop_all_running(*parked_state);
-    std::vector<double> clock_reads;
+    std::vector<double> clock_reads, clock_read;
     for (int i = 0; i < pairs; ++i) {
       const auto t0 = Clock::now();
       const auto t1 = Clock::now();
       clock_reads.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
+      clock_read.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
     print("reference: two clock reads (halved, as above)", stats_of(clock_reads), "ns");
+    print("reference: two clock reads (whole, as in the program's road)", stats_of(clock_read), "ns");
   }
 
   // The floor of every event: a read lock and one shared reference taken and dropped.
