@@ -78,13 +78,23 @@ DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state
   const TriggerKind kind =
       event.kind == InputEvent::KeyDown || event.kind == InputEvent::KeyUp ? TriggerKind::Key : TriggerKind::Mouse;
 
+  // One whole list for the whole event, even if it is replaced meanwhile. A press holds a reference
+  // to it, as its starts may take a while (a thread made) and must not keep a replacement waiting.
+  // Any other event only stops, in the time of a look-up: it holds the read lock instead, and so
+  // leaves the list's count alone, a line that the thread which dispatched the press last wrote.
+  auto& macros = state->macro_list;
+  if (macros.failure.is_set()) return DispatchOutcome::EndThread;
+  std::shared_lock list_lock(macros.lock);
+  if (macros.failure.is_set()) return DispatchOutcome::EndThread;
+  const MacroSnapshot* walked = macros.snapshot.get();
+  // By position, not by iterator: once the last match has started, the list may be held only by
+  // its run, which a stop on another thread can end as soon as the map's mutex is released.
+  const std::span<const MacroSnapshot::Match> matches = walked->matching(kind, event.code);
+  if (matches.empty()) return DispatchOutcome::Continue;
   std::shared_ptr<const MacroSnapshot> list;
-  {
-    auto& macros = state->macro_list;
-    if (macros.failure.is_set()) return DispatchOutcome::EndThread;
-    std::shared_lock lock(macros.lock);
-    if (macros.failure.is_set()) return DispatchOutcome::EndThread;
-    list = macros.snapshot;  // one whole list for the whole event, even if it is replaced meanwhile
+  if (press) {
+    list = macros.snapshot;
+    list_lock.unlock();
   }
 
   auto& running = state->running_macros;
@@ -96,13 +106,10 @@ DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state
     return DispatchOutcome::EndThread;
   };
   bool started = false;
-  // By position, not by iterator: once the last match has started, the list may be held only by
-  // its run, which a stop on another thread can end as soon as the map's mutex is released.
-  const std::span<const MacroSnapshot::Match> matches = list->matching(kind, event.code);
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const MacroSnapshot::Match& match = matches[i];
     if (match.toggle && !press) continue;
-    const model::MacroDef& macro = list->macros()[match.position];
+    const model::MacroDef& macro = walked->macros()[match.position];
 
     {
       if (running.failure.is_set()) return given_up();
