@@ -368,6 +368,33 @@ void bench_dispatcher(bool quick) {
     }
     print("reference: two clock reads (halved, as above)", stats_of(clock_reads), "ns");
     print("reference: two clock reads (whole, as in the program's road)", stats_of(clock_read), "ns");
+
+    // What the program's road pays for each line of memory that the other thread wrote last: the
+    // press and the release each take the list's lock, the map's mutex and the map's entries from
+    // the thread that dispatched the event before them, and the release the run's flag from its player.
+    std::vector<double> handed;
+    {
+      alignas(64) std::atomic<std::uint32_t> line{0};
+      constexpr std::uint32_t kRounds = 1000;
+      std::thread other([&] {
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(batches) * kRounds; ++i) {
+          while (line.load(std::memory_order_acquire) != 2 * i + 1) {
+          }
+          line.store(2 * i + 2, std::memory_order_release);
+        }
+      });
+      for (int b = 0; b < batches; ++b) {
+        const auto t0 = Clock::now();
+        for (std::uint32_t i = b * kRounds; i < (b + 1) * kRounds; ++i) {
+          line.store(2 * i + 1, std::memory_order_release);
+          while (line.load(std::memory_order_acquire) != 2 * i + 2) {
+          }
+        }
+        handed.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / (2 * kRounds));
+      }
+      other.join();
+    }
+    print("reference: a line of memory handed to another thread (one way)", stats_of(handed), "ns");
   }
 
   // The floor of every event: a read lock and one shared reference taken and dropped.
