@@ -19,7 +19,7 @@ using engine::RunningMap;
 // found with its own flag, every other id is not, and a walk meets each running id once.
 TEST(RunningMapTest, AgreesWithAnOrderedMapThroughStartsStopsAndGrowth) {
   std::vector<std::string> ids{"", std::string("\0", 1)};
-  for (int i = 0; i < 200; ++i) ids.push_back("m" + std::to_string(i));
+  for (int i = 0; i < 200; ++i) ids.push_back(std::string("m").append(std::to_string(i)));
   std::vector<engine::RunFlag> flags;
   for (std::size_t i = 0; i < ids.size(); ++i) flags.push_back(std::make_shared<std::atomic<bool>>(true));
 
