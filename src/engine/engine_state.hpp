@@ -47,7 +47,9 @@ struct EngineState {
 
   // Macro id to the run flag of its player. A key is the id inside the list that its flag's run
   // holds (PlayerRun), so an entry costs no copy of the id and the key lives as long as the entry.
-  struct {
+  // On lines of its own: every start and stop writes the mutex and the map's size, on whichever
+  // thread dispatches, and a neighbour on their line would go back and forth between processors with them.
+  struct alignas(64) {
     std::mutex lock;
     FailureMark failure;
     RunningMap map;  // under `lock`
