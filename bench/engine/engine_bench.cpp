@@ -262,9 +262,10 @@ void bench_dispatcher(bool quick) {
   auto ends = engine::make_input_channel();
   auto state = std::make_shared<engine::EngineState>(shell::AppHandle(&shell, machine.platform), std::move(ends.tx));
   // No player is ever parked here, so every start takes the road of a pool that has none: it builds
-  // a thread body (a reference to the pool, the job moved in, an allocation) that this starter drops.
-  // The program takes that road only beside a thread's creation, which dwarfs it; its usual road,
-  // a start handed to a roused parked player, is the paced line further down.
+  // a thread body (a reference to the pool, the job moved in, an allocation) that this starter drops,
+  // and the spare made after it builds another. The program takes that road only beside a thread's
+  // creation, which dwarfs it; its usual road, a start handed to a roused parked player, is in the
+  // lines further down, the paced one and the program's own road with the press on that player.
   state->start_thread = start_nothing;
   constexpr int kBatch = 100;
   const int batches = quick ? 300 : 3000;
