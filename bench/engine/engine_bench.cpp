@@ -252,7 +252,10 @@ model::MacroList list_of(int count) {
     list.push_back(macro("macro" + std::to_string(i), 0x100 + i, i % 2 ? "toggle" : "hold",
                          {{"keyDown", 0x41, {}, {}}, {"delay", {}, {}, 10}, {"keyUp", 0x41, {}, {}}}));
   }
-  list[count / 2].trigger->code = 0x41;  // a hold macro in the middle of the list
+  // A hold macro in the middle of the list, at every size: with the alternation above the middle
+  // of ten is a toggle, whose press/release pairs start and stop half as often as a hold's.
+  list[count / 2].trigger->code = 0x41;
+  list[count / 2].mode = "hold";
   return list;
 }
 
@@ -262,9 +265,10 @@ void bench_dispatcher(bool quick) {
   auto ends = engine::make_input_channel();
   auto state = std::make_shared<engine::EngineState>(shell::AppHandle(&shell, machine.platform), std::move(ends.tx));
   // No player is ever parked here, so every start takes the road of a pool that has none: it builds
-  // a thread body (a reference to the pool, the job moved in, an allocation) that this starter drops.
-  // The program takes that road only beside a thread's creation, which dwarfs it; its usual road,
-  // a start handed to a roused parked player, is the paced line further down.
+  // a thread body (a reference to the pool, the job moved in, an allocation) that this starter drops,
+  // and the spare made after it builds another. The program takes that road only beside a thread's
+  // creation, which dwarfs it; its usual road, a start handed to a roused parked player, is in the
+  // lines further down, the paced one and the program's own road with the press on that player.
   state->start_thread = start_nothing;
   constexpr int kBatch = 100;
   const int batches = quick ? 300 : 3000;
@@ -298,7 +302,7 @@ void bench_dispatcher(bool quick) {
     auto parked_state =
         std::make_shared<engine::EngineState>(shell::AppHandle(&shell, sim_platform), std::move(parked_ends.tx));
     const int pairs = quick ? 2000 : 20000;
-    for (const int count : {10, 10000}) {
+    for (const int count : {10, 100, 1000, 10000}) {
       engine::set_macro_list(*parked_state, list_of(count));
       std::vector<double> paced;
       for (int i = 0; i < pairs; ++i) {
@@ -311,19 +315,90 @@ void bench_dispatcher(bool quick) {
         const auto t1 = Clock::now();
         parked_state->players.settle();
         paced.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
-        if (count == 10) (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyDown, 0x41});  // a toggle there
       }
       const std::string n = std::to_string(count);
       print(("dispatcher, " + n + " macros, start/stop with a roused parked player (per event)").c_str(), stats_of(paced), "ns");
     }
+
+    // The program's own road, each event timed alone on the thread that dispatches it: the hook
+    // rouses a parked player, which dispatches the press itself (the roused duty) and so hands the
+    // macro to its own place; the release goes to another thread, here this one, which stops it.
+    // One clock read is in each sample (the last reference line shows it alone).
+    struct TimedPress final : engine::RousedDuty {
+      std::shared_ptr<engine::EngineState> state;
+      std::atomic<double> took{-1};
+      std::uint32_t take_up() override {
+        const auto t0 = Clock::now();
+        (void)engine::dispatch_event(state, {engine::InputEvent::KeyDown, 0x41});
+        took.store(std::chrono::duration<double, std::nano>(Clock::now() - t0).count(), std::memory_order_release);
+        return 0;
+      }
+      void finish(std::uint32_t) override {}
+    };
+    const auto duty = std::make_shared<TimedPress>();
+    duty->state = parked_state;
+    parked_state->players.set_roused_duty(duty);
+    for (const int count : {10, 100, 1000, 10000}) {
+      engine::set_macro_list(*parked_state, list_of(count));
+      std::vector<double> presses, releases, both;
+      for (int i = 0; i < pairs; ++i) {
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        while (parked_state->players.parked() == 0 && Clock::now() < deadline) std::this_thread::yield();
+        duty->took.store(-1, std::memory_order_relaxed);
+        if (!parked_state->players.rouse()) continue;
+        while (duty->took.load(std::memory_order_acquire) < 0 && Clock::now() < deadline) std::this_thread::yield();
+        const double press = duty->took.load(std::memory_order_acquire);
+        if (press < 0) continue;
+        const auto t0 = Clock::now();
+        (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyUp, 0x41});
+        const double release = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        presses.push_back(press);
+        releases.push_back(release);
+        both.push_back((press + release) / 2);
+      }
+      const std::string n = std::to_string(count);
+      print(("dispatcher, " + n + " macros, hold start/stop, the program's road (per event)").c_str(), stats_of(both), "ns");
+      print("  of which the press, on the roused player it starts", stats_of(presses), "ns");
+      print("  of which the release, on another thread", stats_of(releases), "ns");
+    }
+    parked_state->players.set_roused_duty(nullptr);
     engine::stop_all_running(*parked_state);
-    std::vector<double> clock_reads;
+    std::vector<double> clock_reads, clock_read;
     for (int i = 0; i < pairs; ++i) {
       const auto t0 = Clock::now();
       const auto t1 = Clock::now();
       clock_reads.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
+      clock_read.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
     print("reference: two clock reads (halved, as above)", stats_of(clock_reads), "ns");
+    print("reference: two clock reads (whole, as in the program's road)", stats_of(clock_read), "ns");
+
+    // What the program's road pays for each line of memory that the other thread wrote last: the
+    // press and the release each take the list's lock, the map's mutex and the map's entries from
+    // the thread that dispatched the event before them, and the release the run's flag from its player.
+    std::vector<double> handed;
+    {
+      alignas(64) std::atomic<std::uint32_t> line{0};
+      constexpr std::uint32_t kRounds = 1000;
+      std::thread other([&] {
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(batches) * kRounds; ++i) {
+          while (line.load(std::memory_order_acquire) != 2 * i + 1) {
+          }
+          line.store(2 * i + 2, std::memory_order_release);
+        }
+      });
+      for (int b = 0; b < batches; ++b) {
+        const auto t0 = Clock::now();
+        for (std::uint32_t i = b * kRounds; i < (b + 1) * kRounds; ++i) {
+          line.store(2 * i + 1, std::memory_order_release);
+          while (line.load(std::memory_order_acquire) != 2 * i + 2) {
+          }
+        }
+        handed.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / (2 * kRounds));
+      }
+      other.join();
+    }
+    print("reference: a line of memory handed to another thread (one way)", stats_of(handed), "ns");
   }
 
   // The floor of every event: a read lock and one shared reference taken and dropped.

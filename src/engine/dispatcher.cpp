@@ -1,11 +1,14 @@
 #include "engine/dispatcher.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "engine/player.hpp"
@@ -53,6 +56,52 @@ bool start_locked(const std::shared_ptr<EngineState>& state, RunningMap& running
   return false;
 }
 
+using RunningMacros = decltype(EngineState::running_macros);
+
+// The ids that a release stops, copied out of the list under its read lock: the map's entries hold
+// their ids themselves, so a release needs nothing else of the list. Room for ids of the usual
+// lengths (the page makes ids of at most nine) and a few macros on one trigger.
+class ReleasedIds {
+ public:
+  static constexpr std::size_t kCount = 4;
+  static constexpr std::size_t kRoom = 16;
+
+  // False when the id is too long or there is no room left: the release then holds the list.
+  bool add(std::string_view id) {
+    if (count_ == kCount || id.size() > kRoom) return false;
+    std::copy(id.begin(), id.end(), text_[count_].begin());
+    size_[count_] = static_cast<std::uint8_t>(id.size());
+    ++count_;
+    return true;
+  }
+  std::size_t size() const { return count_; }
+  std::string_view operator[](std::size_t i) const { return {text_[i].data(), size_[i]}; }
+
+ private:
+  std::array<std::array<char, kRoom>, kCount> text_;
+  std::array<std::uint8_t, kCount> size_{};
+  std::size_t count_ = 0;
+};
+
+// Stops the macro `id` if it runs; false when the map's lock carries the failure mark.
+bool stop_running(RunningMacros& running, std::string_view id) {
+  if (running.failure.is_set()) return false;
+  std::lock_guard lock(running.lock);
+  if (running.failure.is_set()) return false;
+  // Marked while the mutex is still held, as in the walk below.
+  try {
+    if (const auto found = running.map.find(id); found != running.map.end()) {
+      // Under the mutex; the player only needs to see it, and the map's erase orders nothing else.
+      found->second->store(false, std::memory_order_release);
+      running.map.erase(found);
+    }
+  } catch (...) {
+    running.failure.set();
+    throw;
+  }
+  return true;
+}
+
 // What an event leaves to do once its macros are started and stopped, off the road to the players.
 struct AfterEvent {
   bool announced = false;
@@ -78,16 +127,41 @@ DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state
   const TriggerKind kind =
       event.kind == InputEvent::KeyDown || event.kind == InputEvent::KeyUp ? TriggerKind::Key : TriggerKind::Mouse;
 
-  std::shared_ptr<const MacroSnapshot> list;
-  {
-    auto& macros = state->macro_list;
-    if (macros.failure.is_set()) return DispatchOutcome::EndThread;
-    std::shared_lock lock(macros.lock);
-    if (macros.failure.is_set()) return DispatchOutcome::EndThread;
-    list = macros.snapshot;  // one whole list for the whole event, even if it is replaced meanwhile
-  }
-
+  // One whole list for the whole event, even if it is replaced meanwhile. An event that matches
+  // nothing, or a release that stops macros whose ids it can copy, needs the list only under its
+  // read lock, and leaves the list's count alone, a line last written by whichever thread
+  // dispatched the press before. Any other event holds a reference to the list, and never holds the
+  // read lock with the map's mutex: a start may hand its player to code that replaces the list.
+  auto& macros = state->macro_list;
+  if (macros.failure.is_set()) return DispatchOutcome::EndThread;
+  std::shared_lock list_lock(macros.lock);
+  if (macros.failure.is_set()) return DispatchOutcome::EndThread;
+  const MacroSnapshot* walked = macros.snapshot.get();
+  // By position, not by iterator: once the last match has started, the list may be held only by
+  // its run, which a stop on another thread can end as soon as the map's mutex is released.
+  const std::span<const MacroSnapshot::Match> matches = walked->matching(kind, event.code);
+  if (matches.empty()) return DispatchOutcome::Continue;
   auto& running = state->running_macros;
+  if (!press) {
+    ReleasedIds ids;
+    bool copied = true;
+    for (const MacroSnapshot::Match& match : matches) {
+      if (!match.toggle && !ids.add(walked->macros()[match.position].id)) {
+        copied = false;
+        break;
+      }
+    }
+    if (copied) {
+      list_lock.unlock();
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!stop_running(running, ids[i])) return DispatchOutcome::EndThread;
+      }
+      return DispatchOutcome::Continue;
+    }
+  }
+  std::shared_ptr<const MacroSnapshot> list = macros.snapshot;
+  list_lock.unlock();
+
   // The announcer is woken once, when the event is done or given up, with no mutex held and every
   // player of the event on its way.
   bool announced = false;
@@ -96,13 +170,10 @@ DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state
     return DispatchOutcome::EndThread;
   };
   bool started = false;
-  // By position, not by iterator: once the last match has started, the list may be held only by
-  // its run, which a stop on another thread can end as soon as the map's mutex is released.
-  const std::span<const MacroSnapshot::Match> matches = list->matching(kind, event.code);
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const MacroSnapshot::Match& match = matches[i];
     if (match.toggle && !press) continue;
-    const model::MacroDef& macro = list->macros()[match.position];
+    const model::MacroDef& macro = walked->macros()[match.position];
 
     {
       if (running.failure.is_set()) return given_up();

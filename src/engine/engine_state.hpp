@@ -4,11 +4,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/announcer.hpp"
 #include "engine/engine_threads.hpp"
@@ -17,6 +15,7 @@
 #include "engine/macro_snapshot.hpp"
 #include "engine/player_pool.hpp"
 #include "engine/player_run.hpp"
+#include "engine/running_map.hpp"
 #include "model/macro_model.hpp"
 #include "shell/shell.hpp"
 
@@ -25,15 +24,8 @@ namespace qm::engine {
 // Marks every synthetic record the program sends, so that the hooks recognise the program's own input.
 inline constexpr std::uint64_t kOwnInputTag = 0x514D'4143'524F'5331ULL;  // "QMACROS1"
 
-// One per start of a macro: true while its player should run. Nothing ever stores true into an existing flag.
-using RunFlag = std::shared_ptr<std::atomic<bool>>;
 inline RunFlag make_run_flag() { return std::make_shared<std::atomic<bool>>(true); }
 inline RunFlag run_flag_of(const std::shared_ptr<PlayerRun>& run) { return RunFlag(run, &run->run); }
-
-// Macro id to the run flag of its player. A key is the id inside the list that its flag's run holds
-// (PlayerRun), so an entry costs no copy of the id and the key lives as long as the entry; entries
-// come from a pool of their own, so a start and a stop cost no trip to the allocator.
-using RunningMap = std::pmr::unordered_map<std::string_view, RunFlag>;
 
 using ClickCounter = std::shared_ptr<std::atomic<std::uint32_t>>;
 
@@ -53,12 +45,14 @@ struct EngineState {
     std::shared_ptr<const MacroSnapshot> snapshot = std::make_shared<const MacroSnapshot>(model::MacroList{});
   } macro_list;
 
-  // Macro id to the run flag of its player.
-  struct {
+  // Macro id to the run flag of its player. A key is the id inside the list that its flag's run
+  // holds (PlayerRun), so an entry costs no copy of the id and the key lives as long as the entry.
+  // On lines of its own: every start and stop writes the mutex and the map's size, on whichever
+  // thread dispatches, and a neighbour on their line would go back and forth between processors with them.
+  struct alignas(64) {
     std::mutex lock;
     FailureMark failure;
-    std::pmr::unsynchronized_pool_resource entries;  // only used under `lock`, by the map
-    RunningMap map{&entries};
+    RunningMap map;  // under `lock`
     // How many stops have cleared the map. Written under `lock`; the hooks stamp it on every event
     // they send, so that a press sent before a stop starts nothing after it.
     std::atomic<std::uint64_t> stops{0};

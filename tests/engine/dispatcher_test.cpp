@@ -135,6 +135,32 @@ TEST_F(DispatcherTest, MacrosOnOneTriggerAreHandledInListOrder) {
   EXPECT_EQ(running_ids(), (Ids{"h1", "h2"}));
 }
 
+TEST_F(DispatcherTest, AReleaseStopsEveryHoldOnItsTriggerWhateverTheirIdsAndNumber) {
+  // A release copies short ids out of the list for a few macros, and holds the list otherwise: at
+  // the edges of both, every hold stops and the toggle beside them runs on.
+  const std::string edge(16, 'e');
+  const std::string over = std::string(16, 'o') + "\xC3\xA9";
+  const std::vector<std::vector<std::string>> cases = {
+      {"a", "", std::string("\0b", 2)},  // the empty id, and a byte that ends C strings
+      {"h1", "h2", "h3", edge},           // as many as fit, the longest that fits
+      {"h1", "h2", "h3", "h4", "h5"},     // one more than fit
+      {over, "h1"},                       // too long at the start
+      {"h1", "h2", edge + "x"},           // too long at the end
+  };
+  for (const auto& holds : cases) {
+    std::vector<MacroDef> list{macro("t", key(65), "toggle")};
+    for (const auto& id : holds) list.push_back(macro(id, key(65), "hold"));
+    set_list(list);
+    feed({press(65)});
+    ASSERT_EQ(running_ids().size(), holds.size() + 1) << holds.back();
+    feed({release(65)});
+    EXPECT_EQ(running_ids(), Ids{"t"}) << holds.back();
+    feed({press(65)});  // the toggle stops, the holds start
+    feed({release(65)});
+    EXPECT_TRUE(running_ids().empty()) << holds.back();
+  }
+}
+
 TEST_F(DispatcherTest, AnnouncementsCarryTheIdByteForByteWhateverItsLength) {
   // Short ids are copied into the note itself, long ones onto the heap: both come out whole.
   const std::string ids[] = {"", "a\"b\\c", std::string(30, 'x'), "q\"\\/\xC3\xA9" + std::string(40, 'y') + "\x01"};
