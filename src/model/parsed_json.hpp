@@ -1,7 +1,9 @@
 #pragma once
-// A JSON text as simdjson parsed it, kept so that it is parsed once and read where it is needed (a
-// page call's message: the shell parses it, the command reads its argument).
+// A JSON text as simdjson parsed it: whole (its DOM), or indexed and read on demand, kept so that
+// it is indexed once and read where it is needed (a page call's message: the shell reads its
+// envelope, the command its arguments).
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <simdjson.h>
@@ -10,41 +12,62 @@
 
 namespace qm::model {
 
-// One text's parsed view and the parser that holds it, with the value a reader takes from it: the
-// whole text, or a part of it chosen by whoever parsed it.
+// One text's parsed view and the parser that holds it.
 class ParsedJson {
  public:
   // Nothing when simdjson refuses the text, or when it starts with a byte-order mark (which simdjson
   // never skips, and which no reader takes). The parser comes from `parsers` when given; the text
   // may go once this returns.
   static std::unique_ptr<ParsedJson> parse(std::string_view text, JsonParsers* parsers = nullptr);
-  // The same, but the text is copied once into a buffer with simdjson's padding that this keeps:
-  // simdjson then reads it where it lies rather than copying it again, and a reader may take the
-  // chosen value's text from kept_text() for as long as this lives, with no copy of its own.
-  static std::unique_ptr<ParsedJson> parse_kept(std::string_view text, JsonParsers* parsers = nullptr);
 
   simdjson::dom::element root() const { return root_; }
-  simdjson::dom::element value() const { return value_; }
-  // Chooses the value readers take: an element of this same parsed text.
-  void choose(simdjson::dom::element value) { value_ = value; }
-  // With the chosen value's text, a part of kept_text().
-  void choose(simdjson::dom::element value, std::string_view text) {
-    value_ = value;
-    value_text_ = text;
-  }
-  // The whole text as kept by parse_kept; empty after parse.
-  std::string_view kept_text() const { return std::string_view(kept_.data(), kept_.size()); }
-  // The chosen value's text, where it was chosen with it; empty otherwise.
-  std::string_view value_text() const { return value_text_; }
 
  private:
   explicit ParsedJson(JsonParsers::Lease parser) : parser_(std::move(parser)) {}
 
   JsonParsers::Lease parser_;
-  simdjson::padded_string kept_;
-  std::string_view value_text_;
   simdjson::dom::element root_;
-  simdjson::dom::element value_;
+};
+
+// simdjson's on-demand parser, as JsonParsers keeps it.
+struct OnDemandParser {
+  simdjson::ondemand::parser parser;
+};
+
+// A text with simdjson's index of it (the on-demand parser's first stage), kept so that the text is
+// indexed once and read from its start as often as needed: a page call's message, whose envelope
+// the shell reads and whose arguments the command reads. The text is held here and read where it
+// lies.
+class IndexedJson {
+ public:
+  // Takes the text over and indexes it: in place when it keeps kJsonPadding bytes of spare
+  // capacity beyond its end, else once that room is made (one copy). ok() tells whether simdjson
+  // took it. The parser comes from `parsers` when given, and goes back when this goes.
+  static std::unique_ptr<IndexedJson> index(std::string text, JsonParsers* parsers = nullptr);
+
+  bool ok() const { return ok_; }
+  // The document from its start, without indexing the text again. Only when ok().
+  simdjson::ondemand::document& rewound() {
+    document_.rewind();
+    return document_;
+  }
+  std::string_view text() const { return text_; }
+  // Gives the text back to a reader that no longer reads the index.
+  std::string take_text() { return std::move(text_); }
+
+  // The part of the text a reader takes (a page call's argument object), chosen by whoever read
+  // the rest; empty until chosen.
+  std::string_view value_text() const { return value_text_; }
+  void choose(std::string_view value_text) { value_text_ = value_text; }
+
+ private:
+  explicit IndexedJson(JsonParsers::OnDemandLease parser) : parser_(std::move(parser)) {}
+
+  JsonParsers::OnDemandLease parser_;
+  std::string text_;
+  simdjson::ondemand::document document_;
+  std::string_view value_text_;
+  bool ok_ = false;
 };
 
 // simdjson reads "-0" as the integer 0, where the readers refuse it or tell it apart: whether the

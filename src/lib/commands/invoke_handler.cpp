@@ -23,10 +23,10 @@ constexpr std::string_view kNullAnswer = "null";
 // Each task reads its arguments, runs its body and answers the call once.
 void run_load_state(const CommandCall& call) { call.responder.resolve(load_state(call.app)); }
 
-// The list read by the fast reader: from the arguments as the shell parsed them with the message,
-// or else from their text.
+// The list read by the fast reader: from the message as the shell indexed it, or else from the
+// argument text.
 std::optional<model::MacroList> fast_read_macros(const CommandCall& call) {
-  if (call.parsed_args) return model::fast_read_macro_list_member(*call.parsed_args, call.args_text(), "macros");
+  if (call.parsed_args) return model::fast_read_macro_list_member(*call.parsed_args, "args", "macros");
   return model::fast_read_macro_list_member(call.args_json, "macros", call.app ? &call.app.shell().json_parsers() : nullptr);
 }
 

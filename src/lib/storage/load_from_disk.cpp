@@ -22,7 +22,10 @@ StoredState load_from_disk(platform::FilesPort& files, const std::filesystem::pa
 
   const auto macros_file = folder / kMacrosFile;
   if (auto text = read_utf8(files, macros_file)) {
-    auto decoded = model::decode_macro_list(std::string_view(*text), parsers);
+    // The file's reader leaves room past the text for the parser that reads it where it lies.
+    auto decoded = text->capacity() - text->size() >= model::kJsonPadding
+                       ? model::decode_macro_list_in_place(std::string_view(*text), parsers)
+                       : model::decode_macro_list(std::string_view(*text), parsers);
     if (decoded.ok())
       stored.macros = std::move(decoded.value());
     else if (const auto copy = folder / kMacrosCorruptFile; files.copy_file(macros_file, copy))
