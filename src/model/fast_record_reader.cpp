@@ -37,6 +37,14 @@ bool same_text(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether a key as it stands in the text (from past its opening quote) is `name` written without
+// escapes: a field's name holds no quote or backslash, so the comparison stops inside the key.
+bool is_raw_name(const char* raw, std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (raw[i] != name[i]) return false;
+  return raw[name.size()] == '"';
+}
+
 // Walks simdjson's view of well-formed text straight into the records: one function per record
 // type, made from the same field descriptions as the tables the streaming reader walks (names,
 // which fields are required, what each takes), so that no field goes through a function pointer.
@@ -207,10 +215,8 @@ class OnDemandWalker {
   bool list(Source& source, std::vector<Record>& list) {
     od::array items;
     if (source.get_array().get(items) != simdjson::SUCCESS) return false;
-    for (auto item : items) {
-      od::value value;
-      if (std::move(item).get(value) != simdjson::SUCCESS || !record(value, list.emplace_back())) return false;
-    }
+    for (auto item : items)
+      if (item.error() != simdjson::SUCCESS || !record(item.value_unsafe(), list.emplace_back())) return false;
     return true;
   }
 
@@ -225,9 +231,8 @@ class OnDemandWalker {
       if (value.get_array().get(items) != simdjson::SUCCESS) return false;
       std::uint8_t index = 0;
       for (auto item : items) {
-        od::value element;
-        if (std::move(item).get(element) != simdjson::SUCCESS || index >= count ||
-            !field(element, record, index, std::make_index_sequence<kFieldCount<Record>>()))
+        if (item.error() != simdjson::SUCCESS || index >= count ||
+            !field(item.value_unsafe(), record, index, std::make_index_sequence<kFieldCount<Record>>()))
           return false;
         ++index;
       }
@@ -242,11 +247,18 @@ class OnDemandWalker {
     std::size_t others = 0;
     std::uint8_t next = 0;
     for (auto member : members) {
-      od::field pair;
-      std::string_view key;
-      if (std::move(member).get(pair) != simdjson::SUCCESS || pair.unescaped_key().get(key) != simdjson::SUCCESS) return false;
+      if (member.error() != simdjson::SUCCESS) return false;
+      od::field& pair = member.value_unsafe();
+      // Keys are compared as they stand in the text, unescaped only when no field's name is there.
+      const char* raw = pair.key().raw();
       std::uint8_t index = next;
-      if (index >= count || !same_text(table.names[index], key)) {
+      if (index >= count || !is_raw_name(raw, table.names[index])) {
+        index = 0;
+        while (index < count && !is_raw_name(raw, table.names[index])) ++index;
+      }
+      std::string_view key;
+      if (index == count) {
+        if (pair.unescaped_key().get(key) != simdjson::SUCCESS) return false;
         index = 0;
         while (index < count && !same_text(table.names[index], key)) ++index;
       }

@@ -171,6 +171,11 @@ TEST(FastReaderDifferential, InPlaceReadsEveryValueItMeets) {
       {"\xEF\xBB\xBF[]", false},
       {std::string("[]\0", 3), false},
       {"[" + record + R"(,"x":1,"x":2}])", false},
+      // Keys are compared as written: one with an escape is read unescaped, a field all the same.
+      {R"([{"\u0069d":"a","name":"b","mod\u0065":"hold","actions":[],"trigg\"er":1}])", true},
+      {"[" + record + R"(,"\u0069d":"c"}])", false},
+      {"[" + record + R"(,"x":1,"\u0078":2}])", false},
+      {R"([{"id":"a","name":"b","mode":"hold","actionsx":[]}])", false},
   };
   for (const auto& c : cases) {
     const std::string text = with_room(c.text);
