@@ -168,6 +168,24 @@ void BM_ReferenceDecodeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceDecodeFile)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same read where it lies, as load_state reads it now: the text with the room the file's reader
+// leaves past its end, read by the on-demand parser.
+void BM_ReferenceDecodeFileInPlace(benchmark::State& state) {
+  const std::string encoded = model::encode_macro_list_pretty(make_macros(state.range(0)));
+  std::string text;
+  text.reserve(encoded.size() + model::kJsonPadding);
+  text = encoded;
+  model::JsonParsers parsers;
+  for (auto _ : state) {
+    if (!model::is_valid_utf8(text)) state.SkipWithError("not UTF-8");
+    auto decoded = model::decode_macro_list_in_place(text, &parsers);
+    if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReferenceDecodeFileInPlace)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Decoding the argument of a "save_macros" call alone (compact text), parsers kept between reads.
 void BM_ReferenceDecodeArgument(benchmark::State& state) {
   const std::string text = model::encode_macro_list_compact(make_macros(state.range(0)));
