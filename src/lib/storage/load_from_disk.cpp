@@ -7,6 +7,9 @@
 namespace qm::core {
 namespace {
 
+static_assert(platform::FilesPort::kReadRoom >= model::kJsonPadding,
+              "the room the file's reader leaves is what the on-demand parser reads past a text's end");
+
 // The file's text, or nothing when it cannot be read or is not UTF-8.
 std::optional<std::string> read_utf8(platform::FilesPort& files, const std::filesystem::path& file) {
   auto text = files.read_file(file);
