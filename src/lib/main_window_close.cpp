@@ -1,6 +1,7 @@
 #include "lib/main_window_close.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/engine_operations.hpp"
@@ -22,6 +23,9 @@ void close_program(shell::AppHandle app, int exit_code) {
       std::this_thread::sleep_for(players_grace);
   }
   app.shell().exit_process(exit_code);
+  // The shells' exits never come back, but the compiler cannot see through the virtual call; should
+  // one ever return, the program still must not run on after its engine was stopped.
+  std::abort();
 }
 
 }  // namespace qm::core

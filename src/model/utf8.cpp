@@ -1,7 +1,6 @@
 #include "model/utf8.hpp"
 
-#include <cstdint>
-#include <cstring>
+#include <simdjson.h>
 
 namespace qm::model {
 
@@ -35,23 +34,10 @@ std::size_t utf8_sequence(std::string_view s, std::size_t* maximal) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Stored files are nearly all ASCII: skip eight such bytes at a time.
-    if (bytes.size() - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    std::size_t maximal = 1;
-    const std::size_t n = utf8_sequence(bytes.substr(i), &maximal);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
+  // Every stored file is checked whole before it is read, and a byte at a time this took a tenth of
+  // loading a large list; simdjson's check follows the same definition (no overlong forms, no
+  // surrogates, nothing above U+10FFFF) many bytes at a time.
+  return simdjson::validate_utf8(bytes.data(), bytes.size());
 }
 
 }  // namespace qm::model
