@@ -320,8 +320,10 @@ class OnDemandWalker {
   }
 };
 
+}  // namespace
+
 // The list under `key` of an object read on demand, every other member read whole.
-std::optional<MacroList> read_list_member(od::value& object, std::string_view key) {
+std::optional<MacroList> read_macro_list_member(od::value& object, std::string_view key) {
   od::object members;
   if (object.get_object().get(members) != simdjson::SUCCESS) return std::nullopt;
   std::optional<MacroList> list;
@@ -340,6 +342,8 @@ std::optional<MacroList> read_list_member(od::value& object, std::string_view ke
   }
   return list;
 }
+
+namespace {
 
 // Above this size a fresh parser's buffers (its tape alone takes eight bytes per byte of text) are
 // fresh pages from the system on every read, and touching them costs more than the streaming
@@ -443,7 +447,7 @@ std::optional<MacroList> fast_read_macro_list_member(IndexedJson& text, std::str
     if (name != object_key) continue;
     if (seen) return std::nullopt;
     seen = true;
-    list = read_list_member(pair.value(), key);
+    list = read_macro_list_member(pair.value(), key);
     if (!list) return std::nullopt;
   }
   return list;

@@ -101,4 +101,13 @@ std::unique_ptr<IndexedJson> IndexedJson::index(std::string text, JsonParsers* p
   return indexed;
 }
 
+simdjson::ondemand::document& IndexedJson::rewound() {
+  if (document_.is_alive()) {
+    document_.rewind();
+  } else {
+    ok_ = parser_->parser.iterate(text_.data(), text_.size(), text_.capacity()).get(document_) == simdjson::SUCCESS;
+  }
+  return document_;
+}
+
 }  // namespace qm::model

@@ -3,12 +3,14 @@
 // it is indexed once and read where it is needed (a page call's message: the shell reads its
 // envelope, the command its arguments).
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <simdjson.h>
 
 #include "model/json_parsers.hpp"
+#include "model/macro_model.hpp"
 
 namespace qm::model {
 
@@ -46,11 +48,9 @@ class IndexedJson {
   static std::unique_ptr<IndexedJson> index(std::string text, JsonParsers* parsers = nullptr);
 
   bool ok() const { return ok_; }
-  // The document from its start, without indexing the text again. Only when ok().
-  simdjson::ondemand::document& rewound() {
-    document_.rewind();
-    return document_;
-  }
+  // The document from its start, without indexing the text again but after a reading that met an
+  // error, which leaves the document unable to go back. Only when ok().
+  simdjson::ondemand::document& rewound();
   std::string_view text() const { return text_; }
   // Gives the text back to a reader that no longer reads the index.
   std::string take_text() { return std::move(text_); }
@@ -60,6 +60,15 @@ class IndexedJson {
   std::string_view value_text() const { return value_text_; }
   void choose(std::string_view value_text) { value_text_ = value_text; }
 
+  // A list read from the chosen part in the same pass as the rest (a "save_macros" call's), for
+  // its reader to take once; nothing where none was read.
+  void keep_list(MacroList list) { list_ = std::move(list); }
+  std::optional<MacroList> take_list() {
+    std::optional<MacroList> list = std::move(list_);
+    list_.reset();
+    return list;
+  }
+
  private:
   explicit IndexedJson(JsonParsers::OnDemandLease parser) : parser_(std::move(parser)) {}
 
@@ -67,8 +76,15 @@ class IndexedJson {
   std::string text_;
   simdjson::ondemand::document document_;
   std::string_view value_text_;
+  std::optional<MacroList> list_;
   bool ok_ = false;
 };
+
+// Member `key` of the object `object` stands on, a list of macros, read by the fast reader's rules
+// (model/fast_record_reader.hpp) through to the object's end, every other member read whole: the
+// iteration then stands past the object. Nothing where the fast reader cannot decide; the iteration
+// is then left wherever it stopped, and the text must be read again from its start.
+std::optional<MacroList> read_macro_list_member(simdjson::ondemand::value& object, std::string_view key);
 
 // simdjson reads "-0" as the integer 0, where the readers refuse it or tell it apart: whether the
 // text may hold that number, a "-0" where a value can begin (at the start, or after ":", "," or "["

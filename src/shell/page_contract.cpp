@@ -118,12 +118,16 @@ struct Envelope {
   std::string name;
   std::string_view args;  // inside the message
   std::optional<std::uint64_t> id;
+  int args_given = 0;
+  // A "save_macros" call's list, read in the same pass where the name came before the arguments.
+  std::optional<model::MacroList> macros;
+  bool macros_undecided = false;  // that reading stopped: the pass must be made again without it
 };
 
 // Reads the members of the message that the shell needs, in one pass, and takes the argument
 // object's text as it stands in the message: the command reads it, once. `document` iterates
 // `message`, or a padded copy of it that starts at `base`.
-Envelope read_envelope(od::document& document, std::string_view message, const char* base) {
+Envelope read_envelope(od::document& document, std::string_view message, const char* base, bool read_macros) {
   Envelope envelope;
   od::object root;
   if (document.get_object().get(root) != simdjson::SUCCESS) return envelope;
@@ -142,6 +146,25 @@ Envelope read_envelope(od::document& document, std::string_view message, const c
       od::object args;
       std::string_view text;
       envelope.has_args = true;
+      ++envelope.args_given;
+      od::json_type type;
+      if (read_macros && envelope.args_given == 1 && envelope.has_name && envelope.name == "save_macros" &&
+          value.type().get(type) == simdjson::SUCCESS && type == od::json_type::object) {
+        // The list is read here, in the pass that skips the object otherwise; its text runs from
+        // the object's opening bracket to where the reading stopped, past its closing one.
+        const char* start = value.raw_json_token().data();
+        envelope.macros = model::read_macro_list_member(value, "macros");
+        const char* end = nullptr;
+        if (!envelope.macros || document.current_location().get(end) != simdjson::SUCCESS) {
+          envelope.macros.reset();
+          envelope.macros_undecided = true;
+          return envelope;
+        }
+        envelope.args_not_object = false;
+        envelope.args = without_trailing_space(
+            message.substr(static_cast<std::size_t>(start - base), static_cast<std::size_t>(end - start)));
+        continue;
+      }
       envelope.args_not_object = value.get_object().get(args) != simdjson::SUCCESS;
       if (envelope.args_not_object) {
         if (!well_formed(value)) return envelope;
@@ -170,7 +193,7 @@ Envelope read_envelope(std::string_view message) {
   od::parser parser;
   od::document document;
   if (parser.iterate(padded).get(document) != simdjson::SUCCESS) return Envelope{};
-  return read_envelope(document, message, padded.data());
+  return read_envelope(document, message, padded.data(), false);
 }
 
 // The refusal, or the call, from what the envelope holds.
@@ -190,13 +213,17 @@ std::variant<PageCall, std::string> read_indexed(std::string& message, model::Js
     message = indexed->take_text();
     return detail::parse_page_call_streaming(message);
   }
-  Envelope envelope = read_envelope(indexed->rewound(), indexed->text(), indexed->text().data());
+  Envelope envelope = read_envelope(indexed->rewound(), indexed->text(), indexed->text().data(), true);
+  if (envelope.macros_undecided)
+    envelope = read_envelope(indexed->rewound(), indexed->text(), indexed->text().data(), false);
   if (!envelope.has_args || envelope.args_not_object || !envelope.read || !envelope.has_name) {
     auto call = call_of(envelope);
     message = indexed->take_text();
     return call;
   }
   indexed->choose(envelope.args);
+  // A list read from arguments given twice is not the one the last of them holds.
+  if (envelope.macros && envelope.args_given == 1) indexed->keep_list(std::move(*envelope.macros));
   return PageCall{std::move(envelope.name), std::string(), envelope.id, std::move(indexed)};
 }
 
