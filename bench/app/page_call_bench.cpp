@@ -49,8 +49,7 @@ void BM_SaveMacrosPageCall(benchmark::State& state) {
 BENCHMARK(BM_SaveMacrosPageCall)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The shell's part alone: the message read into the call's name, argument text and parsed
-// arguments, with parsers kept between calls as a shell keeps them. A "save_macros" call's list is
-// read in this same pass where it can be, so this holds the reading of the list too.
+// arguments, with parsers kept between calls as a shell keeps them.
 void BM_ParsePageCall(benchmark::State& state) {
   const std::string message = save_message(state.range(0));
   model::JsonParsers parsers;
@@ -67,9 +66,7 @@ void BM_ReadSaveMacrosCall(benchmark::State& state) {
   for (auto _ : state) {
     auto call = shell::parse_page_call(message, &parsers);
     auto& page_call = std::get<shell::PageCall>(call);
-    // As the command takes it: read already in the shell's pass, else from the kept index.
-    auto list = page_call.parsed_args->take_list();
-    if (!list) list = model::fast_read_macro_list_member(*page_call.parsed_args, "args", "macros");
+    auto list = model::fast_read_macro_list_member(*page_call.parsed_args, page_call.args_text(), "macros");
     if (!list) state.SkipWithError("not read by the fast reader");
     benchmark::DoNotOptimize(list);
   }

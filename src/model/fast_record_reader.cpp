@@ -320,30 +320,6 @@ class OnDemandWalker {
   }
 };
 
-}  // namespace
-
-// The list under `key` of an object read on demand, every other member read whole.
-std::optional<MacroList> read_macro_list_member(od::value& object, std::string_view key) {
-  od::object members;
-  if (object.get_object().get(members) != simdjson::SUCCESS) return std::nullopt;
-  std::optional<MacroList> list;
-  OnDemandWalker walker;
-  for (auto member : members) {
-    od::field pair;
-    std::string_view name;
-    if (std::move(member).get(pair) != simdjson::SUCCESS || pair.unescaped_key().get(name) != simdjson::SUCCESS)
-      return std::nullopt;
-    if (name != key) {
-      if (!well_formed(pair.value(), 0)) return std::nullopt;
-      continue;
-    }
-    if (list) return std::nullopt;
-    if (!walker.list(pair.value(), list.emplace())) return std::nullopt;
-  }
-  return list;
-}
-
-namespace {
 
 // Above this size a fresh parser's buffers (its tape alone takes eight bytes per byte of text) are
 // fresh pages from the system on every read, and touching them costs more than the streaming
@@ -430,27 +406,10 @@ std::optional<MacroList> fast_read_macro_list_in_place(std::string_view text, Js
   return list;
 }
 
-std::optional<MacroList> fast_read_macro_list_member(IndexedJson& text, std::string_view object_key,
+std::optional<MacroList> fast_read_macro_list_member(const ParsedJson& object, std::string_view object_text,
                                                      std::string_view key) {
-  if (!text.ok()) return std::nullopt;
-  od::document& document = text.rewound();
-  od::object root;
-  if (document.get_object().get(root) != simdjson::SUCCESS) return std::nullopt;
-  std::optional<MacroList> list;
-  bool seen = false;
-  for (auto member : root) {
-    od::field pair;
-    std::string_view name;
-    if (std::move(member).get(pair) != simdjson::SUCCESS || pair.unescaped_key().get(name) != simdjson::SUCCESS)
-      return std::nullopt;
-    // Other members are skipped unread, as whoever chose the object has read them.
-    if (name != object_key) continue;
-    if (seen) return std::nullopt;
-    seen = true;
-    list = read_macro_list_member(pair.value(), key);
-    if (!list) return std::nullopt;
-  }
-  return list;
+  return walk(object.value(), object_text,
+              [key](dom::element root, Walker& walker) { return read_list_member(root, walker, key); });
 }
 
 }  // namespace qm::model

@@ -17,8 +17,8 @@
 
 namespace qm::model {
 
-class IndexedJson;
 class JsonParsers;
+class ParsedJson;
 
 // `parsers`, when given, lends the parser, whose memory then serves the next read too; texts up to
 // the size such parsers are kept for are read here then (model/parsed_json.hpp).
@@ -35,10 +35,10 @@ std::optional<MacroList> fast_read_macro_list_member(std::string_view object_tex
 // simdjson's on-demand parser from its index straight into the records. It validates only what it
 // reads, so it reads every value, members that are no field included.
 std::optional<MacroList> fast_read_macro_list_in_place(std::string_view text, JsonParsers* parsers = nullptr);
-// Member `key` of the object that is member `object_key` of an indexed text's root (a page call's
-// arguments in its message): a list of macros, read from the index kept with the text. Nothing also
-// when either key is missing or given twice, or when the object is not wholly well-formed.
-std::optional<MacroList> fast_read_macro_list_member(IndexedJson& text, std::string_view object_key,
+
+// Member `key` from an object parsed already (a page call's arguments, parsed with the whole message):
+// `object` holds it as its chosen value, and `object_text` is its text.
+std::optional<MacroList> fast_read_macro_list_member(const ParsedJson& object, std::string_view object_text,
                                                      std::string_view key);
 
 }  // namespace qm::model

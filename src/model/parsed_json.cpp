@@ -88,26 +88,19 @@ std::unique_ptr<ParsedJson> ParsedJson::parse(std::string_view text, JsonParsers
   auto lease = parsers ? parsers->take() : JsonParsers::fresh();
   std::unique_ptr<ParsedJson> parsed(new ParsedJson(std::move(lease)));
   if (parsed->parser_->parse(text.data(), text.size()).get(parsed->root_) != simdjson::SUCCESS) return nullptr;
+  parsed->value_ = parsed->root_;
   return parsed;
 }
 
-std::unique_ptr<IndexedJson> IndexedJson::index(std::string text, JsonParsers* parsers) {
-  std::unique_ptr<IndexedJson> indexed(new IndexedJson(parsers ? parsers->take_on_demand() : JsonParsers::fresh_on_demand()));
-  std::string& kept = indexed->text_;
-  kept = std::move(text);
-  if (kept.capacity() - kept.size() < kJsonPadding) kept.reserve(kept.size() + kJsonPadding);
-  indexed->ok_ = indexed->parser_->parser.iterate(kept.data(), kept.size(), kept.capacity()).get(indexed->document_) ==
-                 simdjson::SUCCESS;
-  return indexed;
-}
-
-simdjson::ondemand::document& IndexedJson::rewound() {
-  if (document_.is_alive()) {
-    document_.rewind();
-  } else {
-    ok_ = parser_->parser.iterate(text_.data(), text_.size(), text_.capacity()).get(document_) == simdjson::SUCCESS;
-  }
-  return document_;
+std::unique_ptr<ParsedJson> ParsedJson::parse_kept(std::string_view text, JsonParsers* parsers) {
+  if (text.starts_with("\xEF\xBB\xBF")) return nullptr;
+  auto lease = parsers ? parsers->take() : JsonParsers::fresh();
+  std::unique_ptr<ParsedJson> parsed(new ParsedJson(std::move(lease)));
+  parsed->kept_ = simdjson::padded_string(text);
+  if (parsed->kept_.data() == nullptr) return nullptr;  // no memory for the copy
+  if (parsed->parser_->parse(parsed->kept_).get(parsed->root_) != simdjson::SUCCESS) return nullptr;
+  parsed->value_ = parsed->root_;
+  return parsed;
 }
 
 }  // namespace qm::model

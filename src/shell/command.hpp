@@ -11,7 +11,7 @@
 #include "shell/shell.hpp"
 
 namespace qm::model {
-class IndexedJson;
+class ParsedJson;
 }
 
 namespace qm::shell {
@@ -48,10 +48,9 @@ struct CommandCall {
   std::string window_label;
   AppHandle app;
   Responder responder;
-  // The message indexed by the shell's page-call parser, with the argument object's text chosen in
-  // it (shell/page_contract.hpp), when it was: a command that reads it there need not index the
-  // text again. Read by the one task that runs the call.
-  std::shared_ptr<model::IndexedJson> parsed_args;
+  // The same argument object as the shell's page-call parser left it (shell/page_contract.hpp),
+  // when it did: a command that reads it there need not parse the text again.
+  std::shared_ptr<const model::ParsedJson> parsed_args;
 
   // The argument object's text, wherever it is kept.
   std::string_view args_text() const;

@@ -118,18 +118,17 @@ struct Envelope {
   std::string name;
   std::string_view args;  // inside the message
   std::optional<std::uint64_t> id;
-  int args_given = 0;
-  // A "save_macros" call's list, read in the same pass where the name came before the arguments.
-  std::optional<model::MacroList> macros;
-  bool macros_undecided = false;  // that reading stopped: the pass must be made again without it
 };
 
 // Reads the members of the message that the shell needs, in one pass, and takes the argument
-// object's text as it stands in the message: the command reads it, once. `document` iterates
-// `message`, or a padded copy of it that starts at `base`.
-Envelope read_envelope(od::document& document, std::string_view message, const char* base, bool read_macros) {
+// object's text as it stands in the message: the command reads it, once.
+Envelope read_envelope(std::string_view message) {
   Envelope envelope;
+  const simdjson::padded_string padded(message);
+  od::parser parser;
+  od::document document;
   od::object root;
+  if (parser.iterate(padded).get(document) != simdjson::SUCCESS) return envelope;
   if (document.get_object().get(root) != simdjson::SUCCESS) return envelope;
   for (auto member : root) {
     std::string_view key;
@@ -146,32 +145,13 @@ Envelope read_envelope(od::document& document, std::string_view message, const c
       od::object args;
       std::string_view text;
       envelope.has_args = true;
-      ++envelope.args_given;
-      od::json_type type;
-      if (read_macros && envelope.args_given == 1 && envelope.has_name && envelope.name == "save_macros" &&
-          value.type().get(type) == simdjson::SUCCESS && type == od::json_type::object) {
-        // The list is read here, in the pass that skips the object otherwise; its text runs from
-        // the object's opening bracket to where the reading stopped, past its closing one.
-        const char* start = value.raw_json_token().data();
-        envelope.macros = model::read_macro_list_member(value, "macros");
-        const char* end = nullptr;
-        if (!envelope.macros || document.current_location().get(end) != simdjson::SUCCESS) {
-          envelope.macros.reset();
-          envelope.macros_undecided = true;
-          return envelope;
-        }
-        envelope.args_not_object = false;
-        envelope.args = without_trailing_space(
-            message.substr(static_cast<std::size_t>(start - base), static_cast<std::size_t>(end - start)));
-        continue;
-      }
       envelope.args_not_object = value.get_object().get(args) != simdjson::SUCCESS;
       if (envelope.args_not_object) {
         if (!well_formed(value)) return envelope;
       } else if (args.raw_json().get(text) != simdjson::SUCCESS) {
         return envelope;
       } else {
-        const auto offset = reinterpret_cast<const char*>(text.data()) - base;
+        const auto offset = reinterpret_cast<const char*>(text.data()) - padded.data();
         envelope.args = without_trailing_space(message.substr(static_cast<std::size_t>(offset), text.size()));
       }
     } else if (key == "id") {
@@ -187,67 +167,129 @@ Envelope read_envelope(od::document& document, std::string_view message, const c
   return envelope;
 }
 
-// The same over a padded copy of the message, with a parser of its own.
-Envelope read_envelope(std::string_view message) {
-  const simdjson::padded_string padded(message);
-  od::parser parser;
-  od::document document;
-  if (parser.iterate(padded).get(document) != simdjson::SUCCESS) return Envelope{};
-  return read_envelope(document, message, padded.data(), false);
+namespace dom = simdjson::dom;
+
+// From `at`, past white space. The walks below run over text that simdjson has found well-formed.
+std::size_t past_space(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_space(text[at])) ++at;
+  return at;
 }
 
-// The refusal, or the call, from what the envelope holds.
-std::variant<PageCall, std::string> call_of(Envelope& envelope) {
-  if (!envelope.read || !envelope.has_name) return std::string("invalid page call: no command name");
-  if (envelope.args_not_object) return std::string("invalid page call: arguments are not a JSON object");
-  return PageCall{std::move(envelope.name), envelope.has_args ? std::string(envelope.args) : std::string("{}"),
-                  envelope.id, nullptr};
+// From the opening quote of a string, past its closing one.
+std::size_t past_string(std::string_view text, std::size_t at) {
+  for (++at; at < text.size(); ++at) {
+    if (text[at] == '\\') ++at;
+    else if (text[at] == '"') return at + 1;
+  }
+  return std::string_view::npos;
 }
 
-// The message indexed once where it lies, its envelope read from that index. A call with an
-// argument object keeps the index and the text, so that the command reads its arguments from them
-// with no second pass over the text; every other message is given back to its owner.
-std::variant<PageCall, std::string> read_indexed(std::string& message, model::JsonParsers* parsers) {
-  std::shared_ptr<model::IndexedJson> indexed = model::IndexedJson::index(std::move(message), parsers);
-  if (!indexed->ok()) {
-    message = indexed->take_text();
-    return detail::parse_page_call_streaming(message);
+// From the first byte of a value, past its last.
+std::size_t past_value(std::string_view text, std::size_t at) {
+  std::size_t depth = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '"') {
+      at = past_string(text, at);
+      if (depth == 0 || at == std::string_view::npos) return at;
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return at;  // the end of a scalar
+      if (--depth == 0) return at + 1;
+    } else if (depth == 0 && (c == ',' || is_space(c))) {
+      return at;
+    }
+    ++at;
   }
-  Envelope envelope = read_envelope(indexed->rewound(), indexed->text(), indexed->text().data(), true);
-  if (envelope.macros_undecided)
-    envelope = read_envelope(indexed->rewound(), indexed->text(), indexed->text().data(), false);
-  if (!envelope.has_args || envelope.args_not_object || !envelope.read || !envelope.has_name) {
-    auto call = call_of(envelope);
-    message = indexed->take_text();
-    return call;
+  return depth == 0 ? at : std::string_view::npos;
+}
+
+// Where the value of the object's member number `index` begins.
+std::size_t member_value_offset(std::string_view text, std::size_t index) {
+  std::size_t at = past_space(text, 0);
+  if (at >= text.size() || text[at] != '{') return std::string_view::npos;
+  ++at;
+  for (std::size_t member = 0;; ++member) {
+    at = past_space(text, at);
+    if (at >= text.size() || text[at] != '"') return std::string_view::npos;
+    at = past_space(text, past_string(text, at));
+    if (at >= text.size() || text[at] != ':') return std::string_view::npos;
+    at = past_space(text, at + 1);
+    if (member == index) return at;
+    at = past_space(text, past_value(text, at));
+    if (at >= text.size() || text[at] != ',') return std::string_view::npos;
+    ++at;
   }
-  indexed->choose(envelope.args);
-  // A list read from arguments given twice is not the one the last of them holds.
-  if (envelope.macros && envelope.args_given == 1) indexed->keep_list(std::move(*envelope.macros));
-  return PageCall{std::move(envelope.name), std::string(), envelope.id, std::move(indexed)};
+}
+
+// The message parsed whole by simdjson, which also checks that it is well-formed. Where that view
+// alone cannot say what the streaming pass would answer, or finds a refusal, nothing: the message
+// is then read by the streaming pass, which words every refusal.
+std::optional<PageCall> read_parsed(std::string_view message, model::JsonParsers* parsers) {
+  std::unique_ptr<model::ParsedJson> parsed = model::ParsedJson::parse_kept(message, parsers);
+  if (!parsed) return std::nullopt;
+  dom::object root;
+  if (parsed->root().get_object().get(root) != simdjson::SUCCESS) return std::nullopt;
+  // A key given twice counts with its last value, as in the streaming pass.
+  std::optional<dom::element> name;
+  std::optional<dom::element> args;
+  std::optional<dom::element> id;
+  std::size_t members = 0;
+  std::size_t args_member = 0;
+  for (dom::key_value_pair member : root) {
+    if (member.key == "cmd") {
+      name = member.value;
+    } else if (member.key == "args") {
+      args = member.value;
+      args_member = members;
+    } else if (member.key == "id") {
+      id = member.value;
+    }
+    ++members;
+  }
+  std::string_view name_text;
+  if (!name || name->get_string().get(name_text) != simdjson::SUCCESS) return std::nullopt;
+  PageCall call{std::string(name_text), "{}", std::nullopt, nullptr};
+  if (id) {
+    // An integer that simdjson reads as unsigned, or as signed and not below zero, is written in
+    // digits alone, but for a "-0", which it reads as 0.
+    std::uint64_t number = 0;
+    if (id->is_uint64() && id->get_uint64().get(number) == simdjson::SUCCESS) {
+      if (number == 0 && model::may_hold_minus_zero(message)) return std::nullopt;
+      call.id = number;
+    }
+  }
+  if (!args) return call;
+  if (!args->is_object()) return std::nullopt;
+  // The argument text as it stands in the message: found here only when it is the last member,
+  // as every page sends it, where it runs to the message's closing bracket. It is taken from the
+  // parsed view's own copy of the message, which lives as long as the call, so it is not copied.
+  if (args_member + 1 != members) return std::nullopt;
+  const std::string_view kept = parsed->kept_text();
+  const std::size_t start = member_value_offset(kept, args_member);
+  if (start == std::string_view::npos) return std::nullopt;
+  std::string_view text = without_trailing_space(kept.substr(start));
+  if (text.empty() || text.back() != '}') return std::nullopt;
+  text = without_trailing_space(text.substr(0, text.size() - 1));
+  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
+  call.args_json.clear();
+  parsed->choose(*args, text);
+  call.parsed_args = std::move(parsed);
+  return call;
 }
 
 }  // namespace
 
 std::string_view PageCall::args_text() const { return parsed_args ? parsed_args->value_text() : args_json; }
 
-std::string page_message(std::string_view text) {
-  std::string message;
-  message.reserve(text.size() + model::kJsonPadding);
-  message.assign(text.data(), text.size());
-  return message;
-}
-
-std::variant<PageCall, std::string> parse_page_call_in_place(std::string& message, model::JsonParsers* parsers) {
-  // No well-formed message holds a raw NUL byte.
-  if (message.find('\0') != std::string::npos) return std::string("invalid page call: no command name");
-  return read_indexed(message, parsers);
-}
-
 std::variant<PageCall, std::string> parse_page_call(std::string_view message, model::JsonParsers* parsers) {
+  // No well-formed message holds a raw NUL byte.
   if (message.find('\0') != std::string_view::npos) return std::string("invalid page call: no command name");
-  std::string kept = page_message(message);
-  return read_indexed(kept, parsers);
+  if (auto call = read_parsed(message, parsers)) return std::move(*call);
+  return detail::parse_page_call_streaming(message);
 }
 
 namespace detail {
@@ -255,7 +297,10 @@ namespace detail {
 std::variant<PageCall, std::string> parse_page_call_streaming(std::string_view message) {
   if (message.find('\0') != std::string_view::npos) return std::string("invalid page call: no command name");
   Envelope envelope = read_envelope(message);
-  return call_of(envelope);
+  if (!envelope.read || !envelope.has_name) return std::string("invalid page call: no command name");
+  if (envelope.args_not_object) return std::string("invalid page call: arguments are not a JSON object");
+  return PageCall{std::move(envelope.name), envelope.has_args ? std::string(envelope.args) : std::string("{}"),
+                  envelope.id, nullptr};
 }
 
 }  // namespace detail

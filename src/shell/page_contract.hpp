@@ -18,8 +18,8 @@
 #include "shell/application.hpp"
 
 namespace qm::model {
-class IndexedJson;
 class JsonParsers;
+class ParsedJson;
 }  // namespace qm::model
 
 namespace qm::shell {
@@ -61,10 +61,9 @@ struct PageCall {
   // The call's number, where the channel pairs answers with calls itself (WebView2's web
   // messages): member "id" when it is an unsigned integer written in digits.
   std::optional<std::uint64_t> id;
-  // The whole message with simdjson's index of it, and the argument object's text chosen in it,
-  // so that the command reads its arguments from that index rather than indexing their text again;
-  // nothing where the message was read otherwise.
-  std::shared_ptr<model::IndexedJson> parsed_args;
+  // The argument object as simdjson parsed it with the whole message, its chosen value, so that
+  // the command need not parse its text again; nothing where the message was read otherwise.
+  std::shared_ptr<const model::ParsedJson> parsed_args;
 
   // The argument object's text, wherever it is kept.
   std::string_view args_text() const;
@@ -73,19 +72,10 @@ struct PageCall {
 // string "cmd", and an "args" that is not an object. Whether the argument object is well-formed
 // inside is found by the command that reads it. `parsers`, when given, lends the parser that the
 // parsed arguments keep until the call is done.
-//
-// The message is read where it lies when it keeps model::kJsonPadding bytes of spare capacity past
-// its end, as page_message() leaves them (else it is copied once); a call with an argument object
-// takes it over, and every other message is left to its owner.
-std::variant<PageCall, std::string> parse_page_call_in_place(std::string& message, model::JsonParsers* parsers = nullptr);
-// The same from a message its owner keeps: read from a copy.
 std::variant<PageCall, std::string> parse_page_call(std::string_view message, model::JsonParsers* parsers = nullptr);
-// A received message's text in a buffer with the room the page-call parser reads past its end.
-std::string page_message(std::string_view text);
 namespace detail {
-// The same reading of the message from a padded copy with a parser of its own, keeping no index:
-// what parse_page_call answers must always equal it, but for the parsed arguments (tests compare
-// them).
+// The streaming pass alone, which reads what the parsed view leaves: what parse_page_call answers
+// must always equal it, but for the parsed arguments (tests compare them).
 std::variant<PageCall, std::string> parse_page_call_streaming(std::string_view message);
 }  // namespace detail
 

@@ -41,36 +41,6 @@ TEST(PageCall, TheArgumentTextOutlivesTheMessage) {
   EXPECT_EQ(std::get<PageCall>(parsed).args_text(), R"({"macros":[{"id":"a"}]})");
 }
 
-TEST(PageCall, AMessageWithRoomIsReadWhereItLiesAndKeptOnlyByACallWithArguments) {
-  // The shell's buffer itself is kept with the call: no copy of the large arguments to pad them.
-  std::string message = page_message(R"({"cmd":"save_macros","args":{"macros":[]}})");
-  const char* const buffer = message.data();
-  auto kept = parse_page_call_in_place(message);
-  ASSERT_TRUE(std::holds_alternative<PageCall>(kept));
-  const auto& call = std::get<PageCall>(kept);
-  ASSERT_TRUE(call.parsed_args);
-  EXPECT_EQ(call.args_text(), R"({"macros":[]})");
-  EXPECT_EQ(call.args_text().data(), buffer + 28);
-  EXPECT_TRUE(message.empty());
-
-  // A call without arguments, a refusal, and a message without the room all leave the owner its text.
-  for (std::string text : {std::string(R"({"cmd":"stop_all"})"), std::string(R"({"cmd":1,"args":{}})"),
-                           std::string(R"({"cmd":"x","args":[]})"), std::string("{\"cmd\":\"x\",\"args\":{}")}) {
-    std::string left = page_message(text);
-    const auto answer = parse_page_call_in_place(left);
-    EXPECT_EQ(left, text);
-    const auto streamed = detail::parse_page_call_streaming(text);
-    ASSERT_EQ(answer.index(), streamed.index()) << text;
-    if (const auto* refusal = std::get_if<std::string>(&streamed)) EXPECT_EQ(std::get<std::string>(answer), *refusal);
-    else EXPECT_EQ(std::get<PageCall>(answer).args_text(), std::get<PageCall>(streamed).args_text());
-  }
-  std::string tight = R"({"cmd":"save_macros","args":{"macros":[]}})";
-  tight.shrink_to_fit();
-  auto copied = parse_page_call_in_place(tight);
-  ASSERT_TRUE(std::holds_alternative<PageCall>(copied));
-  EXPECT_EQ(std::get<PageCall>(copied).args_text(), R"({"macros":[]})");
-}
-
 TEST(PageCall, TakesTheCallNumberOnlyWhenWrittenInDigits) {
   const struct {
     std::string_view message;

@@ -10,7 +10,6 @@
 #include "lib/commands/storage_commands.hpp"
 #include "lib/hud_window.hpp"
 #include "model/fast_record_reader.hpp"
-#include "model/parsed_json.hpp"
 #include "model/record_reader.hpp"
 #include "shell/command_arguments.hpp"
 
@@ -24,14 +23,10 @@ constexpr std::string_view kNullAnswer = "null";
 // Each task reads its arguments, runs its body and answers the call once.
 void run_load_state(const CommandCall& call) { call.responder.resolve(load_state(call.app)); }
 
-// The list read by the fast reader: from the message as the shell indexed it, or else from the
-// argument text.
+// The list read by the fast reader: from the arguments as the shell parsed them with the message,
+// or else from their text.
 std::optional<model::MacroList> fast_read_macros(const CommandCall& call) {
-  if (call.parsed_args) {
-    // Read already where the shell read the message, when it could.
-    if (auto list = call.parsed_args->take_list()) return list;
-    return model::fast_read_macro_list_member(*call.parsed_args, "args", "macros");
-  }
+  if (call.parsed_args) return model::fast_read_macro_list_member(*call.parsed_args, call.args_text(), "macros");
   return model::fast_read_macro_list_member(call.args_json, "macros", call.app ? &call.app.shell().json_parsers() : nullptr);
 }
 

@@ -229,8 +229,7 @@ void GtkShell::window_destroyed(WebWindow& window) {
 }
 
 void GtkShell::page_call(WebWindow& window, std::string message, std::function<void(bool, std::string)> answer) {
-  // The message, which on_page_call made with the parser's room, is read where it lies.
-  auto parsed = parse_page_call_in_place(message, &json_parsers());
+  auto parsed = parse_page_call(message, &json_parsers());
   if (auto* error = std::get_if<std::string>(&parsed)) return answer(false, *error);
   auto& call = std::get<PageCall>(parsed);
   switch (route_page_call(call.name, window.label, config_.grants)) {

@@ -5,7 +5,6 @@
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/side_buttons.hpp"
-#include "shell/page_contract.hpp"
 
 namespace qm::shell::gtk {
 namespace {
@@ -127,8 +126,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 
 gboolean on_page_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   char* text = jsc_value_to_string(value);
-  // With the room past its end that the page-call parser reads, so that it is read where it lies.
-  std::string message = page_message(text ? std::string_view(text) : std::string_view());
+  std::string message = text ? text : "";
   g_free(text);
   auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);

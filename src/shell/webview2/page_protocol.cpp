@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/parsed_json.hpp"
-
 namespace qm::shell::webview2 {
 namespace {
 
@@ -46,17 +44,15 @@ std::string prelude_script(std::string_view label, bool drag_requests) {
   return script;
 }
 
-PageMessage read_page_message(std::string text, model::JsonParsers* parsers) {
+PageMessage read_page_message(std::string_view text, model::JsonParsers* parsers) {
   // A call with its number, the message that carries the large arguments, is read in one pass.
-  auto call = parse_page_call_in_place(text, parsers);
-  auto* page_call = std::get_if<PageCall>(&call);
-  if (page_call && page_call->id) {
+  auto call = parse_page_call(text, parsers);
+  if (auto* page_call = std::get_if<PageCall>(&call); page_call && page_call->id) {
     const std::uint64_t call_id = *page_call->id;
     return WebCall{call_id, std::move(*page_call)};
   }
-  // Every other message is small or wrong: parsed whole to say which. A call took the text over.
-  const std::string_view whole = page_call && page_call->parsed_args ? page_call->parsed_args->text() : text;
-  auto message = nlohmann::json::parse(whole, nullptr, false);
+  // Every other message is small or wrong: parsed whole to say which.
+  auto message = nlohmann::json::parse(text, nullptr, false);
   if (!message.is_object()) return BadMessage{std::nullopt, "invalid page message: not a JSON object"};
   if (auto drag = message.find("drag"); drag != message.end() && *drag == "move" && !message.contains("id"))
     return DragRequest{};

@@ -43,9 +43,7 @@ struct BadMessage {
   std::string error;
 };
 using PageMessage = std::variant<WebCall, DragRequest, BadMessage>;
-// The text is read where it lies when it keeps model::kJsonPadding bytes of spare capacity past its
-// end (narrow() leaves them when asked), and a call keeps it with its arguments.
-PageMessage read_page_message(std::string text, model::JsonParsers* parsers = nullptr);
+PageMessage read_page_message(std::string_view text, model::JsonParsers* parsers = nullptr);
 
 // The answer to call `id`: {"id":n,"ok":true,"answer":<answer JSON text as a string>} or
 // {"id":n,"ok":false,"error":<text>}.

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/json_parsers.hpp"
 #include "shell/page_assets.hpp"
 #include "shell/webview2/page_protocol.hpp"
 #include "shell/webview2/webview2_shell.hpp"
@@ -239,8 +238,7 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
             if (FAILED(args->get_Source(source.put())) || !origin_asset_path(narrow(source.str()))) return S_OK;
             CoString text;
             if (FAILED(args->TryGetWebMessageAsString(text.put()))) return S_OK;
-            // With the room the page-call parser reads past its end, so that it is read in place.
-            shell_.page_message(*this, narrow(text.str(), model::kJsonPadding));
+            shell_.page_message(*this, narrow(text.str()));
             return S_OK;
           })
           .get(),

@@ -266,8 +266,8 @@ void WebView2Shell::window_destroyed(WebWindow& window) {
   }
 }
 
-void WebView2Shell::page_message(WebWindow& window, std::string text) {
-  auto message = read_page_message(std::move(text), &json_parsers());
+void WebView2Shell::page_message(WebWindow& window, const std::string& text) {
+  auto message = read_page_message(text, &json_parsers());
   if (std::holds_alternative<DragRequest>(message)) return window.begin_move();
   if (auto* bad = std::get_if<BadMessage>(&message)) {
     if (bad->id) window.post_json(wide(answer_message(*bad->id, false, bad->error)));

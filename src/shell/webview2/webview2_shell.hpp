@@ -50,7 +50,7 @@ class WebView2Shell final : public Shell {
   void window_event(WebWindow& window, const WindowEvent& event);
   void close_window(WebWindow& window);
   void window_destroyed(WebWindow& window);
-  void page_message(WebWindow& window, std::string text);
+  void page_message(WebWindow& window, const std::string& text);
   const PackagedConfig& config() const { return config_; }
   ICoreWebView2Environment* environment() const { return environment_.get(); }
   HICON icon() const { return icon_; }

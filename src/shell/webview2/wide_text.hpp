@@ -15,13 +15,10 @@ inline std::wstring wide(std::string_view text) {
   return out;
 }
 
-// `room`: spare capacity left past the text's end, for a parser that reads ahead of it.
-inline std::string narrow(std::wstring_view text, std::size_t room = 0) {
+inline std::string narrow(std::wstring_view text) {
   if (text.empty()) return {};
   int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out;
-  out.reserve(static_cast<std::size_t>(size) + room);
-  out.resize(static_cast<std::size_t>(size));
+  std::string out(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
   return out;
 }
