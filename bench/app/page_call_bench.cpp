@@ -13,7 +13,9 @@
 #include "engine/engine_operations.hpp"
 #include "lib/commands/invoke_handler.hpp"
 #include "lib/main_window_close.hpp"
+#include "model/fast_record_reader.hpp"
 #include "model/json_parsers.hpp"
+#include "model/parsed_json.hpp"
 #include "model/macro_json.hpp"
 #include "platform/linux/files.hpp"
 #include "shell/headless/headless_shell.hpp"
@@ -55,5 +57,21 @@ void BM_ParsePageCall(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
 }
 BENCHMARK(BM_ParsePageCall)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+
+// The shell's part and the command's reading of its list, on one thread: what a "save_macros" call
+// costs before its body runs, without the hop.
+void BM_ReadSaveMacrosCall(benchmark::State& state) {
+  const std::string message = save_message(state.range(0));
+  model::JsonParsers parsers;
+  for (auto _ : state) {
+    auto call = shell::parse_page_call(message, &parsers);
+    auto& page_call = std::get<shell::PageCall>(call);
+    auto list = model::fast_read_macro_list_member(*page_call.parsed_args, page_call.args_text(), "macros");
+    if (!list) state.SkipWithError("not read by the fast reader");
+    benchmark::DoNotOptimize(list);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
+}
+BENCHMARK(BM_ReadSaveMacrosCall)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,11 +15,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "engine/engine_operations.hpp"
 #include "lib/commands/invoke_handler.hpp"
@@ -82,6 +85,44 @@ void BM_LoadStateBody(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(core::load_state(setup.shell.handle()));
 }
 BENCHMARK(BM_LoadStateBody)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The body on a thread of its own that waits for each turn, as a worker of the shell's pool runs
+// it, without the shell's hop: told apart from BM_LoadStateBody, it shows whether the thread the
+// body runs on is what the two differ by.
+void BM_LoadStateBodyOnWorker(benchmark::State& state) {
+  Setup setup(true);
+  core::save_macros(setup.shell.handle(), make_macros(state.range(0)));
+  core::set_snap_tap(setup.shell.handle(), true);
+  std::mutex mutex;
+  std::condition_variable turn;
+  int asked = 0, done = 0;
+  bool stop = false;
+  std::thread worker([&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      turn.wait(lock, [&] { return stop || asked > done; });
+      if (stop) return;
+      lock.unlock();
+      benchmark::DoNotOptimize(core::load_state(setup.shell.handle()));
+      lock.lock();
+      ++done;
+      turn.notify_all();
+    }
+  });
+  for (auto _ : state) {
+    std::unique_lock lock(mutex);
+    ++asked;
+    turn.notify_all();
+    turn.wait(lock, [&] { return done == asked; });
+  }
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+  }
+  turn.notify_all();
+  worker.join();
+}
+BENCHMARK(BM_LoadStateBodyOnWorker)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadStateCall(benchmark::State& state) {
   Setup setup(true);
@@ -167,6 +208,24 @@ void BM_ReferenceDecodeFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ReferenceDecodeFile)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same read where it lies, as load_state reads it now: the text with the room the file's reader
+// leaves past its end, read by the on-demand parser.
+void BM_ReferenceDecodeFileInPlace(benchmark::State& state) {
+  const std::string encoded = model::encode_macro_list_pretty(make_macros(state.range(0)));
+  std::string text;
+  text.reserve(encoded.size() + model::kJsonPadding);
+  text = encoded;
+  model::JsonParsers parsers;
+  for (auto _ : state) {
+    if (!model::is_valid_utf8(text)) state.SkipWithError("not UTF-8");
+    auto decoded = model::decode_macro_list_in_place(text, &parsers);
+    if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReferenceDecodeFileInPlace)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Decoding the argument of a "save_macros" call alone (compact text), parsers kept between reads.
 void BM_ReferenceDecodeArgument(benchmark::State& state) {

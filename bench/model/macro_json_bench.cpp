@@ -87,6 +87,26 @@ void DecodeTextKeptParsers(benchmark::State& state) {
 BENCHMARK(DecodeTextKeptParsers<true>)->Name("DecodePrettyTextKeptParsers")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeTextKeptParsers<false>)->Name("DecodeCompactTextKeptParsers")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
 
+// The same read where it lies with the on-demand parser, the text with the room a file's reader
+// leaves past its end.
+template <bool Pretty>
+void DecodeTextInPlace(benchmark::State& state) {
+  const MacroList list = large_list(static_cast<std::uint32_t>(state.range(0)));
+  const std::string encoded = Pretty ? qm::model::encode_macro_list_pretty(list) : qm::model::encode_macro_list_compact(list);
+  std::string text;
+  text.reserve(encoded.size() + qm::model::kJsonPadding);
+  text = encoded;
+  qm::model::JsonParsers parsers;
+  for (auto _ : state) {
+    auto decoded = qm::model::decode_macro_list_in_place(text, &parsers);
+    if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(DecodeTextInPlace<true>)->Name("DecodePrettyTextInPlace")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeTextInPlace<false>)->Name("DecodeCompactTextInPlace")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond);
+
 template <bool Pretty>
 void StreamDecodeText(benchmark::State& state) {
   const MacroList list = large_list(static_cast<std::uint32_t>(state.range(0)));

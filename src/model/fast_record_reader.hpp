@@ -29,7 +29,14 @@ std::optional<AppSettings> fast_read_settings(std::string_view text, JsonParsers
 // the key is missing or given twice, or the text is no object.
 std::optional<MacroList> fast_read_macro_list_member(std::string_view object_text, std::string_view key,
                                                      JsonParsers* parsers = nullptr);
-// The same from an object parsed already (a page call's arguments, parsed with the whole message):
+
+// The same from text followed by kJsonPadding bytes that may be read (model/json_parsers.hpp; the
+// spare capacity of a buffer, as the file reader leaves it): read where it lies, in one pass of
+// simdjson's on-demand parser from its index straight into the records. It validates only what it
+// reads, so it reads every value, members that are no field included.
+std::optional<MacroList> fast_read_macro_list_in_place(std::string_view text, JsonParsers* parsers = nullptr);
+
+// Member `key` from an object parsed already (a page call's arguments, parsed with the whole message):
 // `object` holds it as its chosen value, and `object_text` is its text.
 std::optional<MacroList> fast_read_macro_list_member(const ParsedJson& object, std::string_view object_text,
                                                      std::string_view key);

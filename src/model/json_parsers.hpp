@@ -11,6 +11,13 @@ class parser;
 
 namespace qm::model {
 
+// simdjson's on-demand parser (model/parsed_json.hpp), which reads a text where it lies.
+struct OnDemandParser;
+
+// How many bytes past a text's end the on-demand parser may read: a buffer that keeps this much
+// spare capacity beyond its text is read in place, with no padded copy.
+inline constexpr std::size_t kJsonPadding = 64;
+
 // simdjson's parsers, kept between reads by whoever reads often, so that a read takes the memory of
 // an earlier one rather than fresh pages from the system: a parser's buffers are some fourteen
 // times its largest text, and touching fresh pages costs more than the parse itself. Any thread
@@ -31,19 +38,29 @@ class JsonParsers {
   struct GiveBack {
     JsonParsers* home = nullptr;
     void operator()(simdjson::dom::parser* parser) const;
+    void operator()(OnDemandParser* parser) const;
   };
   using Lease = std::unique_ptr<simdjson::dom::parser, GiveBack>;
+  using OnDemandLease = std::unique_ptr<OnDemandParser, GiveBack>;
 
-  // An idle parser, or a fresh one when none is idle.
+  // An idle parser, or a fresh one when none is idle: of each kind, kept apart.
   Lease take();
-  // How many parsers are idle now.
+  OnDemandLease take_on_demand();
+  // How many parsers of each kind are idle now.
   std::size_t idle() const;
+  std::size_t idle_on_demand() const;
+
+  // A parser of either kind for whoever keeps none (a fresh one, freed when let go).
+  static Lease fresh();
+  static OnDemandLease fresh_on_demand();
 
  private:
   void give_back(simdjson::dom::parser* parser);
+  void give_back(OnDemandParser* parser);
 
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<simdjson::dom::parser>> idle_;
+  std::vector<std::unique_ptr<OnDemandParser>> idle_on_demand_;
 };
 
 }  // namespace qm::model

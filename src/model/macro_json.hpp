@@ -33,6 +33,9 @@ class JsonParsers;
 // `parsers`, when given, lends the fast reader its parser (model/json_parsers.hpp).
 Decoded<MacroList> decode_macro_list(std::string_view json_text, JsonParsers* parsers = nullptr);
 Decoded<AppSettings> decode_settings(std::string_view json_text, JsonParsers* parsers = nullptr);
+// The same from text followed by kJsonPadding bytes that may be read (model/json_parsers.hpp), as a
+// buffer's spare capacity: the fast reader reads it where it lies, with no padded copy.
+Decoded<MacroList> decode_macro_list_in_place(std::string_view json_text, JsonParsers* parsers = nullptr);
 
 // Records are always written as objects with every member, absent ones as null.
 std::string encode_macro_list_pretty(const MacroList& list);

@@ -87,6 +87,11 @@ Decoded<MacroList> decode_macro_list(std::string_view json_text, JsonParsers* pa
   return decode_text<MacroList>(json_text);
 }
 
+Decoded<MacroList> decode_macro_list_in_place(std::string_view json_text, JsonParsers* parsers) {
+  if (auto fast = fast_read_macro_list_in_place(json_text, parsers)) return {std::move(*fast)};
+  return decode_text<MacroList>(json_text);
+}
+
 Decoded<AppSettings> decode_settings(std::string_view json_text, JsonParsers* parsers) {
   if (auto fast = fast_read_settings(json_text, parsers)) return {*fast};
   return decode_text<AppSettings>(json_text);

@@ -2,12 +2,47 @@
 
 namespace qm::model {
 
+static_assert(kJsonPadding >= simdjson::SIMDJSON_PADDING, "the room a kept text leaves is what simdjson reads past its end");
+
 JsonParsers::JsonParsers() = default;
 JsonParsers::~JsonParsers() = default;
 
 void JsonParsers::GiveBack::operator()(simdjson::dom::parser* parser) const {
   if (home) home->give_back(parser);
   else delete parser;
+}
+
+void JsonParsers::GiveBack::operator()(OnDemandParser* parser) const {
+  if (home) home->give_back(parser);
+  else delete parser;
+}
+
+JsonParsers::Lease JsonParsers::fresh() { return Lease(new simdjson::dom::parser, GiveBack{}); }
+JsonParsers::OnDemandLease JsonParsers::fresh_on_demand() { return OnDemandLease(new OnDemandParser, GiveBack{}); }
+
+JsonParsers::OnDemandLease JsonParsers::take_on_demand() {
+  std::unique_ptr<OnDemandParser> parser;
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_on_demand_.empty()) {
+      parser = std::move(idle_on_demand_.back());
+      idle_on_demand_.pop_back();
+    }
+  }
+  if (!parser) parser = std::make_unique<OnDemandParser>();
+  return OnDemandLease(parser.release(), GiveBack{this});
+}
+
+std::size_t JsonParsers::idle_on_demand() const {
+  std::lock_guard lock(mutex_);
+  return idle_on_demand_.size();
+}
+
+void JsonParsers::give_back(OnDemandParser* returned) {
+  std::unique_ptr<OnDemandParser> parser(returned);
+  if (parser->parser.capacity() > kLargestKept) return;
+  std::lock_guard lock(mutex_);
+  if (idle_on_demand_.size() < kKept) idle_on_demand_.push_back(std::move(parser));
 }
 
 JsonParsers::Lease JsonParsers::take() {
@@ -50,7 +85,7 @@ bool may_hold_minus_zero(std::string_view text) {
 
 std::unique_ptr<ParsedJson> ParsedJson::parse(std::string_view text, JsonParsers* parsers) {
   if (text.starts_with("\xEF\xBB\xBF")) return nullptr;
-  auto lease = parsers ? parsers->take() : JsonParsers::Lease(new simdjson::dom::parser, JsonParsers::GiveBack{});
+  auto lease = parsers ? parsers->take() : JsonParsers::fresh();
   std::unique_ptr<ParsedJson> parsed(new ParsedJson(std::move(lease)));
   if (parsed->parser_->parse(text.data(), text.size()).get(parsed->root_) != simdjson::SUCCESS) return nullptr;
   parsed->value_ = parsed->root_;
@@ -59,7 +94,7 @@ std::unique_ptr<ParsedJson> ParsedJson::parse(std::string_view text, JsonParsers
 
 std::unique_ptr<ParsedJson> ParsedJson::parse_kept(std::string_view text, JsonParsers* parsers) {
   if (text.starts_with("\xEF\xBB\xBF")) return nullptr;
-  auto lease = parsers ? parsers->take() : JsonParsers::Lease(new simdjson::dom::parser, JsonParsers::GiveBack{});
+  auto lease = parsers ? parsers->take() : JsonParsers::fresh();
   std::unique_ptr<ParsedJson> parsed(new ParsedJson(std::move(lease)));
   parsed->kept_ = simdjson::padded_string(text);
   if (parsed->kept_.data() == nullptr) return nullptr;  // no memory for the copy

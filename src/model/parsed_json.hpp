@@ -47,6 +47,11 @@ class ParsedJson {
   simdjson::dom::element value_;
 };
 
+// simdjson's on-demand parser, as JsonParsers keeps it.
+struct OnDemandParser {
+  simdjson::ondemand::parser parser;
+};
+
 // simdjson reads "-0" as the integer 0, where the readers refuse it or tell it apart: whether the
 // text may hold that number, a "-0" where a value can begin (at the start, or after ":", "," or "["
 // and white space). Inside a string this answers yes too, which only costs the parsed view's use.

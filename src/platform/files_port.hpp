@@ -1,5 +1,6 @@
 #pragma once
 // The folders-and-files port: the per-user data folder's root and the few file operations storage needs.
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,8 +25,11 @@ class FilesPort {
   virtual bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Copies `from` over `to`, replacing an existing `to`.
   virtual bool copy_file(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-  // The whole content of a file, or nothing when it cannot be opened or read.
+  // The whole content of a file, or nothing when it cannot be opened or read. The string keeps at
+  // least kReadRoom bytes of spare capacity beyond the content, so that a parser that reads
+  // ahead of a text's end can read it where it lies.
   virtual std::optional<std::string> read_file(const std::filesystem::path& file) = 0;
+  static constexpr std::size_t kReadRoom = 64;
 
   // Serialises this process's work on one file while the returned lock is held, so that two stores
   // of the same file never interleave their writes of its one temporary file.

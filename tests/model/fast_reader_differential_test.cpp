@@ -89,6 +89,27 @@ TEST_P(FastReaderDifferentialWithParsers, MacroListsReadAsTheStreamingReaderRead
   EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
 }
 
+// A text with the room past its end that the on-demand reader may read, as the file reader leaves it.
+std::string with_room(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size() + kJsonPadding);
+  kept.assign(text.data(), text.size());
+  return kept;
+}
+
+// The on-demand reader checks only what it reads: the same mutations must find no text it takes
+// and the streaming reader refuses or reads otherwise.
+TEST_P(FastReaderDifferentialWithParsers, MacroListsReadInPlaceAsTheStreamingReaderReadsThem) {
+  const Counts counts = run<MacroList>(
+      testing::macro_list_seeds(),
+      [this](std::string_view text) { return fast_read_macro_list_in_place(with_room(text), parsers()); },
+      [this](std::string_view text) { return decode_macro_list_in_place(with_room(text), parsers()); },
+      detail::stream_decode_macro_list, 20261215);
+  EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
+  EXPECT_GT(counts.accepted, counts.fast) << counts.texts << " texts";
+  EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
+}
+
 TEST_P(FastReaderDifferentialWithParsers, SettingsReadAsTheStreamingReaderReadsThem) {
   const Counts counts = run<AppSettings>(
       testing::settings_seeds(), [this](std::string_view text) { return fast_read_settings(text, parsers()); },
@@ -121,6 +142,54 @@ TEST(FastReaderDifferential, LeavesWhatItCannotDecideToTheStreamingReader) {
   EXPECT_TRUE(fast_read_macro_list(R"([["a-0","b",["key",0],"hold",[]]])").has_value());
 }
 
+// Where the on-demand reader skips nothing it must check: members that are no field read whole, and
+// nothing but white space after the list. Each text gives the streaming reader's answer.
+TEST(FastReaderDifferential, InPlaceReadsEveryValueItMeets) {
+  const std::string record = R"({"id":"a","name":"b","trigger":null,"mode":"hold","actions":[])";
+  const struct {
+    std::string text;
+    bool fast;
+  } cases[] = {
+      {"[" + record + R"(,"x":[1,{"a":null,"b":-0.5e3,"c":[]}],"y":"\u00e9"}])", true},
+      {"[" + record + R"(,"x":[1,]}])", false},
+      {"[" + record + R"(,"x":{"a" 1}}])", false},
+      {"[" + record + R"(,"x":{"a":1,}}])", false},
+      {"[" + record + R"(,"x":[1}}])", false},
+      {"[" + record + R"(,"x":tru}])", false},
+      {"[" + record + R"(,"x":01}])", false},
+      {"[" + record + R"(,"x":"\u12"}])", false},
+      {"[" + record + R"(,"x":"\ud800"}])", false},
+      {"[" + record + R"(,"x":1e999}])", false},  // simdjson holds no such number: left to the streaming reader
+      {"[" + record + "}] x", false},
+      {"[" + record + "}]]", false},
+      {"[" + record + "}],", false},
+      {"[" + record + "}", false},
+      {"[" + record + "} \n", false},
+      {"[" + record + "}]\n\t ", true},
+      {R"([["a","b",["key",-0],"hold",[]]])", false},
+      {R"([["a","b",["key",4294967295],"hold",[]]])", true},
+      {"\xEF\xBB\xBF[]", false},
+      {std::string("[]\0", 3), false},
+      {"[" + record + R"(,"x":1,"x":2}])", false},
+      // Keys are compared as written: one with an escape is read unescaped, a field all the same.
+      {R"([{"\u0069d":"a","name":"b","mod\u0065":"hold","actions":[],"trigg\"er":1}])", true},
+      {"[" + record + R"(,"\u0069d":"c"}])", false},
+      {"[" + record + R"(,"x":1,"\u0078":2}])", false},
+      {R"([{"id":"a","name":"b","mode":"hold","actionsx":[]}])", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = with_room(c.text);
+    const auto fast = fast_read_macro_list_in_place(text);
+    EXPECT_EQ(fast.has_value(), c.fast) << printable(c.text);
+    const auto streamed = detail::stream_decode_macro_list(c.text);
+    if (fast) {
+      ASSERT_TRUE(streamed.ok()) << printable(c.text);
+      EXPECT_EQ(*fast, streamed.value()) << printable(c.text);
+    }
+    expect_same(decode_macro_list_in_place(text), streamed, c.text);
+  }
+}
+
 // Kept parsers lend their memory to one read after another: a few are kept, none sized for a text
 // above the bound, and a text above 4 MB is read by the fast reader then.
 TEST(FastReaderDifferential, KeptParsersAreReusedAndBounded) {
@@ -142,6 +211,22 @@ TEST(FastReaderDifferential, KeptParsersAreReusedAndBounded) {
   }
   EXPECT_EQ(parsers.idle(), JsonParsers::kKept - 1);  // sized above the bound: freed, not kept
   EXPECT_FALSE(fast_read_macro_list("[]" + std::string(JsonParsers::kLargestKept, ' '), &parsers).has_value());
+
+  // The on-demand parsers are kept apart, by the same rules.
+  {
+    auto first = parsers.take_on_demand();
+    auto second = parsers.take_on_demand();
+    auto third = parsers.take_on_demand();
+    EXPECT_NE(first.get(), second.get());
+  }
+  EXPECT_EQ(parsers.idle_on_demand(), JsonParsers::kKept);
+  ASSERT_TRUE(fast_read_macro_list_in_place(with_room("[]" + std::string(4'000'000, ' ')), &parsers).has_value());
+  EXPECT_EQ(parsers.idle_on_demand(), JsonParsers::kKept);
+  {
+    auto parser = parsers.take_on_demand();
+    ASSERT_EQ(parser->parser.allocate(JsonParsers::kLargestKept + 1), simdjson::SUCCESS);
+  }
+  EXPECT_EQ(parsers.idle_on_demand(), JsonParsers::kKept - 1);
 }
 
 }  // namespace

@@ -118,8 +118,11 @@ std::optional<std::string> LinuxFiles::read_file(const std::filesystem::path& fi
     return std::nullopt;
   }
   // Read straight into a buffer of the file's size, with one byte of room beyond it: a file that
-  // has grown since its size was taken fills that byte and is read on to its end.
-  std::string content(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
+  // has grown since its size was taken fills that byte and is read on to its end. The reader's room
+  // lies past that byte, never filled here, and stays when the content is cut to what was read.
+  const std::size_t expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1;
+  std::string content(expected + kReadRoom, '\0');
+  content.resize(expected);
   std::size_t filled = 0;
   for (;;) {
     if (filled == content.size()) content.resize(2 * content.size());
@@ -132,6 +135,8 @@ std::optional<std::string> LinuxFiles::read_file(const std::filesystem::path& fi
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
+  // A file that grew past its room was read into a larger buffer: give that one its room too.
+  if (content.capacity() - filled < kReadRoom) content.resize(filled + kReadRoom, '\0');
   content.resize(filled);
   ::close(fd);
   return content;

@@ -123,10 +123,13 @@ std::optional<std::string> Win32Files::read_file(const std::filesystem::path& fi
   // ever, and counts as a file that cannot be read.
   if (GetFileType(handle.get()) != FILE_TYPE_DISK) return std::nullopt;
   // Read straight into a buffer of the file's size, with one byte of room beyond it: a file that
-  // has grown since its size was taken fills that byte and is read on to its end.
+  // has grown since its size was taken fills that byte and is read on to its end. The reader's room
+  // lies past that byte, never filled here, and stays when the content is cut to what was read.
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(handle.get(), &size)) return std::nullopt;
-  std::string content(static_cast<std::size_t>(std::max<LONGLONG>(size.QuadPart, 0)) + 1, '\0');
+  const std::size_t expected = static_cast<std::size_t>(std::max<LONGLONG>(size.QuadPart, 0)) + 1;
+  std::string content(expected + kReadRoom, '\0');
+  content.resize(expected);
   std::size_t filled = 0;
   for (;;) {
     if (filled == content.size()) content.resize(2 * content.size());
@@ -136,6 +139,8 @@ std::optional<std::string> Win32Files::read_file(const std::filesystem::path& fi
     if (got == 0) break;
     filled += got;
   }
+  // A file that grew past its room was read into a larger buffer: give that one its room too.
+  if (content.capacity() - filled < kReadRoom) content.resize(filled + kReadRoom, '\0');
   content.resize(filled);
   return content;
 }
