@@ -270,6 +270,19 @@ void BM_ReferenceSetMacroList(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceSetMacroList)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor of any reading that ends in a list: the list's records and texts made and filled from
+// one already in memory, the previous copy freed, with no text read at all.
+void BM_ReferenceCopyMacroList(benchmark::State& state) {
+  const auto macros = make_macros(state.range(0));
+  model::MacroList kept;
+  for (auto _ : state) {
+    model::MacroList fresh = macros;  // new records and texts, not the old ones' memory refilled
+    benchmark::DoNotOptimize(fresh.data());
+    kept = std::move(fresh);  // the previous copy freed here, as a new list replaces the old
+  }
+}
+BENCHMARK(BM_ReferenceCopyMacroList)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
