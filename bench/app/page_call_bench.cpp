@@ -1,7 +1,8 @@
 // "save_macros" as a page sends it: the whole message text {"cmd":...,"args":{"macros":[...]}} read
 // by the shells' one page-call parser, then the command (its arguments read once, the body run) and
 // the hop to a worker. Its reference in the same run is BM_SaveMacrosBody (storage_commands_bench).
-// Without the flushes, so that the device's speed does not hide the reading.
+// The first line without the flushes, so that the device's speed does not hide the reading; the
+// second as the program stores, flushed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -37,8 +38,9 @@ std::string save_message(std::int64_t count) {
   return "{\"cmd\":\"save_macros\",\"args\":{\"macros\":" + model::encode_macro_list_compact(make_macros(count)) + "}}";
 }
 
+template <bool kFlushed>
 void BM_SaveMacrosPageCall(benchmark::State& state) {
-  Setup setup;
+  Setup setup(kFlushed);
   const std::string message = save_message(state.range(0));
   for (auto _ : state) {
     auto answer = setup.shell.call_message(message);
@@ -46,7 +48,10 @@ void BM_SaveMacrosPageCall(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
 }
-BENCHMARK(BM_SaveMacrosPageCall)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveMacrosPageCall<false>)->Name("BM_SaveMacrosPageCall")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// As the program stores: the file and its folder flushed to the device. Its reference is
+// BM_SaveMacrosBody with the flush (…/1/).
+BENCHMARK(BM_SaveMacrosPageCall<true>)->Name("BM_SaveMacrosPageCallFlushed")->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The shell's part alone: the message read into the call's name, argument text and parsed
 // arguments, with parsers kept between calls as a shell keeps them.
