@@ -83,6 +83,12 @@ class ReleasedIds {
   std::size_t count_ = 0;
 };
 
+// Under the map's mutex; the player only needs to see its flag fall, and the erase orders nothing else.
+void stop_entry(RunningMap& map, RunningMap::iterator entry) {
+  entry->second->store(false, std::memory_order_release);
+  map.erase(entry);
+}
+
 // Stops the macro `id` if it runs; false when the map's lock carries the failure mark.
 bool stop_running(RunningMacros& running, std::string_view id) {
   if (running.failure.is_set()) return false;
@@ -90,11 +96,7 @@ bool stop_running(RunningMacros& running, std::string_view id) {
   if (running.failure.is_set()) return false;
   // Marked while the mutex is still held, as in the walk below.
   try {
-    if (const auto found = running.map.find(id); found != running.map.end()) {
-      // Under the mutex; the player only needs to see it, and the map's erase orders nothing else.
-      found->second->store(false, std::memory_order_release);
-      running.map.erase(found);
-    }
+    if (const auto found = running.map.find(id); found != running.map.end()) stop_entry(running.map, found);
   } catch (...) {
     running.failure.set();
     throw;
@@ -185,11 +187,6 @@ DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state
         // A press made before the latest stop may still stop a macro, but it starts none: the user
         // asked for everything to stop after it.
         const bool may_start = event.stops_seen == running.stops.load();
-        const auto stop = [&](RunningMap::iterator entry) {
-          // Under the mutex; the player only needs to see it, and the map's erase orders nothing else.
-          entry->second->store(false, std::memory_order_release);
-          running.map.erase(entry);
-        };
         if (press && may_start) {
           // One look-up: the entry found (a toggle stops, a hold goes on), or made for the start.
           const auto [entry, fresh] = running.map.try_emplace(macro.id);
@@ -197,10 +194,10 @@ DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state
             announced = true;
             started = start_locked(state, running.map, entry, list, match, i + 1 == matches.size()) || started;
           } else if (match.toggle) {
-            stop(entry);
+            stop_entry(running.map, entry);
           }
         } else if (match.toggle || !press) {
-          if (const auto found = running.map.find(macro.id); found != running.map.end()) stop(found);
+          if (const auto found = running.map.find(macro.id); found != running.map.end()) stop_entry(running.map, found);
         }
       } catch (...) {
         running.failure.set();

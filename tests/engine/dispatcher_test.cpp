@@ -587,6 +587,15 @@ TEST_F(DispatcherWithPlayersTest, ADutyUnsetWhileAPlayerIsAtItStaysWholeUntilItI
   ASSERT_EQ(state->players.parked(), 1u);
 
   const auto gate = std::make_shared<Gate>();
+  // Should an assertion below give up, the player is let out of the duty rather than left waiting.
+  struct OpenAtEnd {
+    Gate& gate;
+    ~OpenAtEnd() {
+      std::lock_guard lock(gate.mutex);
+      gate.open = true;
+      gate.changed.notify_all();
+    }
+  } open_at_end{*gate};
   state->players.set_roused_duty(std::make_shared<HeldDuty>(gate));
   ASSERT_TRUE(state->players.rouse());
   {
