@@ -144,11 +144,24 @@ export async function launch() {
       posted: () => page.evaluate(() => window.chrome.webview.posted),
       releaseLoad: () => page.evaluate(() => window.__QM_TEST__.releaseLoad()),
       screenshot: (name) => page.screenshot({ path: join(screenshotDir, `${name}.png`) }),
-      /** The last "save_macros" list, after waiting out the save pause. */
-      lastSaved: async () => {
+      /**
+       * The last "save_macros" list, after waiting out the save pause. Given `until`, it goes on
+       * looking (at most `timeout` ms) until the last list satisfies it: on a loaded machine a large
+       * list's save can come later than the pause.
+       */
+      lastSaved: async (until, { timeout = 10000 } = {}) => {
         await page.waitForTimeout(450);
-        const saves = await shell.callsOf('save_macros');
-        return saves.length ? saves[saves.length - 1].args.macros : undefined;
+        const last = async () => {
+          const saves = await shell.callsOf('save_macros');
+          return saves.length ? saves[saves.length - 1].args.macros : undefined;
+        };
+        let macros = await last();
+        const deadline = Date.now() + timeout;
+        while (until && !(macros && until(macros)) && Date.now() < deadline) {
+          await page.waitForTimeout(100);
+          macros = await last();
+        }
+        return macros;
       },
       close: () => page.close(),
     };

@@ -219,10 +219,12 @@ describe('a long library', () => {
     await last.click();
     assert.equal(await page.getByTestId('name-field').inputValue(), 'Macro 1999');
     await page.getByTestId('name-field').fill('Last one');
+    // The row takes the name with the next frame, and a frame can be late on a busy machine.
     const row = page.locator('[data-testid="macro-row"][data-selected="true"]');
-    assert.equal(await row.getByTestId('macro-name').textContent(), 'Last one');
+    await row.getByTestId('macro-name').filter({ hasText: /^Last one$/ }).waitFor({ timeout: 5000 });
+    await row.getByTestId('running-dot').waitFor({ timeout: 5000 });
     assert.equal(await row.getByTestId('running-dot').count(), 1);
-    const saved = await shell.lastSaved();
+    const saved = await shell.lastSaved((list) => list[1999]?.name === 'Last one');
     assert.equal(saved.length, 2000);
     assert.deepEqual([saved[1998].name, saved[1999].name], ['Macro 1998', 'Last one']);
     await shell.close();
