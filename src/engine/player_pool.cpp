@@ -21,14 +21,22 @@ namespace qm::engine {
 struct PlayerPool::Core {
   explicit Core(std::shared_ptr<Announcer> stops_to) : announcer(std::move(stops_to)) {}
 
+  // Who may touch a place's job, and whether its player sleeps. The rule that keeps a rouse from
+  // being lost: a player acts on every kRoused it sees by claiming it (kRoused to kOnDuty) and taking
+  // up the duty, which looks at the input queue. Its own states after that (kOnDuty, kWatching) are
+  // never kRoused, so a rouse made while it is at work or watching (after a settle parked its place)
+  // is a kRoused that it sees afresh, never one it takes for its own.
   enum State : std::uint32_t {
     kFree,      // nobody parked here
     kParked,    // a player sleeps on the word
-    kRoused,    // a player was woken ahead of a job that may come, and watches the word awake
+    kRoused,    // woken ahead of a job that may come; its player will take up the duty
+    kOnDuty,    // its player, awake, is at the duty (dispatching what the hooks queued)
+    kWatching,  // its player, awake, watches for a job after its duty, for a short bounded time
     kHanding,   // a starter writes the job
     kJob,       // the job is there for the player
     kClosing,   // the pool is gone: the player ends
   };
+  static constexpr bool awake(std::uint32_t state) { return state == kRoused || state == kOnDuty || state == kWatching; }
   // Each place, and the counters, on cache lines of their own: a player watching its place awake
   // must not take the line that a starter writes for another place or counter.
   static constexpr std::size_t kLine = 64;
@@ -37,13 +45,15 @@ struct PlayerPool::Core {
     std::optional<PlayerJob> job;
   };
 
-  // A roused player watches this long for its job, unless the dispatcher lets it go sooner.
+  // A player watches this long for its job after its duty, unless the dispatcher lets it go sooner.
   static constexpr std::chrono::microseconds kRousedWatch{200};
 
   // Where every player of the pool tells the pages that its macro stopped.
   const std::shared_ptr<Announcer> announcer;
 
   std::array<Place, kMaxParked> places;
+  // How many places are awake (kRoused, kOnDuty, kWatching): the dispatcher settles after every
+  // event, and looks at the places only when one is.
   alignas(kLine) std::atomic<std::size_t> roused{0};
   std::atomic<std::size_t> spares_starting{0};
   std::atomic<bool> closing{false};
@@ -104,9 +114,14 @@ struct PlayerPool::Core {
         return false;
       }
       if (state == kRoused) {
+        // Claimed first: from here on a settle or a rouse cannot mistake this player's work for
+        // the rouse it answers. A failed claim means the place was settled, handed a job or closed.
+        std::uint32_t expected = kRoused;
+        if (!place->state.compare_exchange(expected, kOnDuty)) continue;
         take_up_duty(*place, owed);
+        expected = kOnDuty;
         // Handed its job by its own duty, as a press that starts a macro does: straight to it.
-        if (place->state.load(std::memory_order_acquire) == kRoused) watch_roused(*place);
+        if (place->state.compare_exchange(expected, kWatching)) watch(*place);
         continue;
       }
       // A starter is writing the job: that takes nanoseconds, and it does not wake an awake player.
@@ -129,16 +144,17 @@ struct PlayerPool::Core {
     current->finish(what);
   }
 
-  // Awake ahead of a job: watches the word, without sleeping, until the job comes, the dispatcher
-  // lets the player go, or the watch is over.
-  void watch_roused(Place& place) {
+  // Awake after its duty: watches the word, without sleeping, until the job comes, the dispatcher
+  // lets the player go, or the watch is over. Any change ends the watch: a new rouse is then seen
+  // as kRoused by the caller's loop.
+  void watch(Place& place) {
     // Real time, whatever clock the machine is given: this bounds a spin, it times nothing.
     const auto until = std::chrono::steady_clock::now() + kRousedWatch;
     // Yielding: the dispatcher may be waiting for this very processor.
-    while (place.state.load(std::memory_order_acquire) == kRoused && std::chrono::steady_clock::now() < until) {
+    while (place.state.load(std::memory_order_acquire) == kWatching && std::chrono::steady_clock::now() < until) {
       std::this_thread::yield();
     }
-    std::uint32_t expected = kRoused;
+    std::uint32_t expected = kWatching;
     if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
   }
 
@@ -157,27 +173,34 @@ struct PlayerPool::Core {
     return false;
   }
 
-  // Lets every roused player go back to sleep.
+  // Lets every roused or watching player that has no job go back to sleep. Only the holder of the
+  // dispatch role calls it, and it looks at the queue after: a press whose rouse this undoes before
+  // the player claimed it is then dispatched by the holder. A player at its duty is left alone.
   void settle() {
     if (roused.load() == 0) return;
     for (Place& place : places) {
-      std::uint32_t expected = kRoused;
-      if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
+      for (const std::uint32_t from : {kRoused, kWatching}) {
+        std::uint32_t expected = from;
+        if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
+      }
     }
   }
 
-  // Takes a parked player for `job`, one already awake first; false when none is parked.
+  // Takes a parked player for `job`, one already awake first (the one at its duty, which may be
+  // the very thread dispatching this press, before one watching or just roused); false when none is
+  // parked.
   bool hand(PlayerJob& job) {
     if (roused.load() != 0) {
-      for (Place& place : places) {
-        std::uint32_t expected = kRoused;
-        if (place.state.load(std::memory_order_relaxed) != kRoused || !place.state.compare_exchange(expected, kHanding)) continue;
-        roused.fetch_sub(1);
-        place.job = std::move(job);
-        // No wake: a roused player is awake, or already woken, and never sleeps on a place it
-        // sees roused or being handed.
-        place.state.store(kJob, std::memory_order_release);
-        return true;
+      for (const std::uint32_t from : {kOnDuty, kWatching, kRoused}) {
+        for (Place& place : places) {
+          std::uint32_t expected = from;
+          if (place.state.load(std::memory_order_relaxed) != from || !place.state.compare_exchange(expected, kHanding)) continue;
+          roused.fetch_sub(1);
+          place.job = std::move(job);
+          // No wake: an awake player never sleeps on a place it sees awake or being handed.
+          place.state.store(kJob, std::memory_order_release);
+          return true;
+        }
       }
     }
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
@@ -195,7 +218,7 @@ struct PlayerPool::Core {
   void close() {
     closing.store(true);
     for (Place& place : places) {
-      for (const std::uint32_t from : {kParked, kRoused}) {
+      for (const std::uint32_t from : {kParked, kRoused, kOnDuty, kWatching}) {
         std::uint32_t expected = from;
         if (place.state.compare_exchange(expected, kClosing)) place.state.wake_one();
       }
@@ -206,7 +229,7 @@ struct PlayerPool::Core {
     std::size_t count = 0;
     for (const Place& place : places) {
       const std::uint32_t state = place.state.load();
-      count += state == kParked || state == kRoused;
+      count += state == kParked || awake(state);
     }
     return count;
   }
