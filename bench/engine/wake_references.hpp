@@ -3,7 +3,8 @@
 // reports the engine's own figures: a thread that sleeps and is woken; two such threads in a chain
 // (the hook wakes the dispatcher, which wakes the player); the same two woken side by side by one
 // thread, until the later of them runs (the hook wakes the dispatcher and rouses a parked player,
-// and the start waits for both). Each with the engine's wake word, and with a condition variable.
+// and the start waits for both). Each with the engine's wake word, with C++20's std::atomic wait, and
+// with a condition variable.
 //
 // Left alone, the scheduler soon runs such a sleeper on its waker's processor, where it starts when
 // the waker yields: the wake sends no interrupt to another processor. The engine's player is woken
@@ -57,6 +58,19 @@ struct WordWaiter {
   void wake() {
     word.store(1, std::memory_order_release);
     word.wake_one();
+  }
+};
+
+// C++20's own wait on an atomic: the well-known primitive the engine's word stands in for.
+struct AtomicWaiter {
+  std::atomic<std::uint32_t> word{0};
+  void wait() {
+    while (word.load(std::memory_order_acquire) == 0) word.wait(0);
+    word.store(0);
+  }
+  void wake() {
+    word.store(1, std::memory_order_release);
+    word.notify_one();
   }
 };
 
@@ -196,6 +210,7 @@ inline void print_wake_across_processors(int samples, std::chrono::microseconds 
 inline void print_wake_references(int samples, std::chrono::microseconds idle) {
   print_wakes_with<WordWaiter>("wake word", samples, idle);
   print_wake_across_processors(samples, idle);
+  print_wakes_with<AtomicWaiter>("std::atomic wait", samples, idle);
   print_wakes_with<CvWaiter>("condition variable", samples, idle);
 }
 

@@ -198,8 +198,9 @@ struct Announcer::Core {
       // Yielding in both waits: a poster may be waiting for this very processor.
       while (!has_notes.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
       if (has_notes.load(std::memory_order_relaxed)) continue;
-      // To sleep: say so first, then look once more, so that a poster either is seen here or sees
-      // that it must wake the thread.
+      // To sleep, the waiter's half of Dekker's pattern: say so first (`asleep`), then look once
+      // more, so that a poster, which publishes its note and then looks at `asleep` (`wake`),
+      // either is seen here or sees that it must wake the thread.
       const std::uint32_t seen = posted.load(std::memory_order_acquire);
       asleep.store(true);
       if (!ring_empty()) {

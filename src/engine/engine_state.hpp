@@ -38,7 +38,9 @@ struct EngineState {
   const shell::AppHandle app;
 
   // The macro list as an immutable snapshot: a reader takes the snapshot under the read lock, so
-  // every input event is matched against one whole list, the old or the new, never a mix.
+  // every input event is matched against one whole list, the old or the new, never a mix. A
+  // readers-writer lock and nothing else: no thread sleeps waiting for a swap, so none can miss one;
+  // a reader held up by a swap goes on with the queue where it was.
   struct {
     std::shared_mutex lock;
     FailureMark failure;

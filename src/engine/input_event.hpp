@@ -23,6 +23,14 @@ struct InputEvent {
 
 // Unbounded, first in first out, any number of senders, one receiver: either `receive`'s caller, or
 // the holders of the dispatch role one after another. Sending never blocks.
+//
+// Two hand-offs, each a known protocol:
+// - A sleeping receiver waits on an event count (`sent_`): it reads the count, looks at the queue,
+//   and sleeps only while the count still holds what it read; every send pushes, then bumps the
+//   count, then wakes. A send after the look changes the count, so the sleep returns at once.
+// - The dispatch role is a try-lock whose holder looks at the queue again after letting go
+//   (`release_role`): a sender that queued without a wake has made sure somebody tries the role
+//   after its push, and either that try succeeds or the holder's last look sees the event.
 class InputChannel {
  public:
   // Returns false when the receiver is gone. `wake` false leaves a sleeping receiver asleep: the

@@ -1,6 +1,12 @@
 #pragma once
 // Player threads that wait parked and ready between two macros, so that a trigger press hands its
 // macro to a thread that already runs instead of creating one.
+//
+// Each parked player owns a place: a state word changed only by compare-and-swap, on which the
+// player sleeps (a futex word). A hand-off moves the word from one state to the next and wakes the
+// sleeper when it was asleep; every state says who may act next, so no change is made twice or
+// lost. A rouse is claimed by its player before the player acts on it (see the states in
+// player_pool.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
