@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/dispatch_rules.hpp"
 #include "engine/player.hpp"
 
 namespace qm::engine {
@@ -122,10 +123,13 @@ void finish_event(EngineState& state, AfterEvent after) {
 }
 
 DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state, InputEvent event, AfterEvent& after) {
-  const bool focused = state->main_focused.load();
-  const bool press = event.kind == InputEvent::KeyDown || event.kind == InputEvent::MouseDown;
+  auto& running = state->running_macros;
+  // Whether the event came before the latest stop is known only under the map's mutex: set there.
+  EventFacts facts;
+  facts.press = event.kind == InputEvent::KeyDown || event.kind == InputEvent::MouseDown;
+  facts.focused = state->main_focused.load();
   // Pressing a trigger while using the program's own window starts nothing; a release still stops.
-  if (press && focused) return DispatchOutcome::Continue;
+  if (changes_nothing(facts)) return DispatchOutcome::Continue;
   const TriggerKind kind =
       event.kind == InputEvent::KeyDown || event.kind == InputEvent::KeyUp ? TriggerKind::Key : TriggerKind::Mouse;
 
@@ -143,12 +147,11 @@ DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state
   // its run, which a stop on another thread can end as soon as the map's mutex is released.
   const std::span<const MacroSnapshot::Match> matches = walked->matching(kind, event.code);
   if (matches.empty()) return DispatchOutcome::Continue;
-  auto& running = state->running_macros;
-  if (!press) {
+  if (!facts.press) {
     ReleasedIds ids;
     bool copied = true;
     for (const MacroSnapshot::Match& match : matches) {
-      if (!match.toggle && !ids.add(walked->macros()[match.position].id)) {
+      if (release_may_stop(match.toggle) && !ids.add(walked->macros()[match.position].id)) {
         copied = false;
         break;
       }
@@ -164,46 +167,35 @@ DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state
   std::shared_ptr<const MacroSnapshot> list = macros.snapshot;
   list_lock.unlock();
 
-  // The announcer is woken once, when the event is done or given up, with no mutex held and every
-  // player of the event on its way.
+  if (running.failure.is_set()) return DispatchOutcome::EndThread;
+  std::unique_lock lock(running.lock);
+  if (running.failure.is_set()) return DispatchOutcome::EndThread;
   bool announced = false;
-  const auto given_up = [&] {
-    if (announced) state->announcer->wake();
-    return DispatchOutcome::EndThread;
-  };
   bool started = false;
-  for (std::size_t i = 0; i < matches.size(); ++i) {
-    const MacroSnapshot::Match& match = matches[i];
-    if (match.toggle && !press) continue;
-    const model::MacroDef& macro = walked->macros()[match.position];
-
-    {
-      if (running.failure.is_set()) return given_up();
-      std::unique_lock lock(running.lock);
-      if (running.failure.is_set()) return given_up();
-      // The marking guard's rule, without its two looks at the thread's exception count per match:
-      // an error leaving this block marks the map while the mutex is still held.
-      try {
-        // A press made before the latest stop may still stop a macro, but it starts none: the user
-        // asked for everything to stop after it.
-        const bool may_start = event.stops_seen == running.stops.load();
-        if (press && may_start) {
-          // One look-up: the entry found (a toggle stops, a hold goes on), or made for the start.
-          const auto [entry, fresh] = running.map.try_emplace(macro.id);
-          if (fresh) {
-            announced = true;
-            started = start_locked(state, running.map, entry, list, match, i + 1 == matches.size()) || started;
-          } else if (match.toggle) {
-            stop_entry(running.map, entry);
+  // The marking guard's rule, without its two looks at the thread's exception count per match:
+  // an error leaving this block marks the map while the mutex is still held.
+  try {
+    facts.after_latest_stop = event.stops_seen == running.stops.load();
+    RunningMap::iterator found = running.map.end();
+    decide_event(
+        walked->macros(), matches, facts,
+        [&](std::string_view id) {
+          found = running.map.find(id);
+          return found != running.map.end();
+        },
+        [&](std::size_t i, Verdict verdict) {
+          if (verdict == Verdict::Stop) {
+            stop_entry(running.map, found);
+            return;
           }
-        } else if (match.toggle || !press) {
-          if (const auto found = running.map.find(macro.id); found != running.map.end()) stop_entry(running.map, found);
-        }
-      } catch (...) {
-        running.failure.set();
-        throw;
-      }
-    }
+          const MacroSnapshot::Match& match = matches[i];
+          const auto entry = running.map.try_emplace(walked->macros()[match.position].id).first;
+          announced = true;
+          started = start_locked(state, running.map, entry, list, match, i + 1 == matches.size()) || started;
+        });
+  } catch (...) {
+    running.failure.set();
+    throw;
   }
   after = {announced, started};
   return DispatchOutcome::Continue;

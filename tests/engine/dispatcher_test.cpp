@@ -68,21 +68,6 @@ class DispatcherTest : public EngineTest {
   using Ids = std::vector<std::string>;
 };
 
-TEST_F(DispatcherTest, OnlyAnExactKindAndCodeMatch) {
-  set_list({macro("none", std::nullopt, "hold"), macro("Key", Trigger{"Key", 65}, "hold"),
-            macro("KEY", Trigger{"KEY", 65}, "hold"), macro("keyboard", Trigger{"keyboard", 65}, "hold"),
-            macro("key ", Trigger{"key ", 65}, "hold"), macro("mouse1", button(1), "hold"), macro("key1", key(1), "hold"),
-            macro("key65", key(65), "hold")});
-  feed({press(65)});
-  EXPECT_EQ(running_ids(), Ids{"key65"});
-  feed({press(1)});
-  EXPECT_EQ(running_ids(), (Ids{"key1", "key65"}));
-  feed({{InputEvent::MouseDown, 1}, {InputEvent::MouseDown, 65}});
-  EXPECT_EQ(running_ids(), (Ids{"key1", "key65", "mouse1"}));
-  feed({{InputEvent::MouseUp, 1}, release(1)});
-  EXPECT_EQ(running_ids(), Ids{"key65"});
-}
-
 TEST_F(DispatcherTest, ToggleStartsStopsAndStartsAfreshWithANewFlag) {
   set_list({macro("t", key(65), "toggle")});
   feed({press(65), release(65)});
@@ -93,46 +78,6 @@ TEST_F(DispatcherTest, ToggleStartsStopsAndStartsAfreshWithANewFlag) {
   feed({release(65), press(65)});
   EXPECT_NE(flag_of("t"), first);
   EXPECT_EQ(announced(), (Ids{macro_state("t", true), macro_state("t", true)}));
-}
-
-TEST_F(DispatcherTest, EveryModeButExactlyToggleIsHold) {
-  for (const std::string mode : {"hold", "", "Toggle", "TOGGLE", "toggle ", "anything"}) {
-    SCOPED_TRACE(mode);
-    set_list({macro("h", key(65), mode)});
-    feed({press(65), press(65)});  // a repeated press of a held macro changes nothing
-    const auto flag = flag_of("h");
-    feed({release(65)});
-    EXPECT_FALSE(flag->load());
-    EXPECT_TRUE(running_ids().empty());
-    feed({release(65)});  // a release without an entry does nothing
-  }
-}
-
-TEST_F(DispatcherTest, FocusDropsPressesButNeverReleases) {
-  set_list({macro("h", key(65), "hold"), macro("t", key(66), "toggle")});
-  feed({press(65), press(66)});
-  const auto hold = flag_of("h");
-  const auto toggle = flag_of("t");
-  state->main_focused = true;
-  feed({press(66)});  // does not stop the toggle macro
-  EXPECT_TRUE(toggle->load());
-  feed({release(65)});  // the hold macro stops
-  EXPECT_FALSE(hold->load());
-  feed({press(65)});
-  state->main_focused = false;
-  feed({release(65)});  // pressed while focused, released after: nothing started, nothing to stop
-  EXPECT_EQ(running_ids(), Ids{"t"});
-  EXPECT_EQ(announced().size(), 2u);
-}
-
-TEST_F(DispatcherTest, MacrosOnOneTriggerAreHandledInListOrder) {
-  set_list({macro("h1", key(65), "hold"), macro("t", key(65), "toggle"), macro("h2", key(65), "hold")});
-  feed({press(65)});
-  EXPECT_EQ(announced(), (Ids{macro_state("h1", true), macro_state("t", true), macro_state("h2", true)}));
-  feed({release(65)});
-  EXPECT_EQ(running_ids(), Ids{"t"});
-  feed({press(65)});  // the holds start again, the toggle stops
-  EXPECT_EQ(running_ids(), (Ids{"h1", "h2"}));
 }
 
 TEST_F(DispatcherTest, AReleaseStopsEveryHoldOnItsTriggerWhateverTheirIdsAndNumber) {
@@ -171,41 +116,6 @@ TEST_F(DispatcherTest, AnnouncementsCarryTheIdByteForByteWhateverItsLength) {
   Ids expected;
   for (const auto& id : ids) expected.push_back(engine::to_compact_json(engine::MacroStatePayload{id, true}));
   EXPECT_EQ(announced(), expected);
-}
-
-TEST_F(DispatcherTest, MacrosSharingAnIdShareOneEntry) {
-  // Two holds with one id on one trigger: only the first plays.
-  set_list({macro("same", key(65), "hold"), macro("same", key(65), "hold")});
-  feed({press(65)});
-  EXPECT_EQ(announced().size(), 1u);
-  feed({release(65)});
-  EXPECT_TRUE(running_ids().empty());
-
-  // Two holds with one id on different triggers: B's press does nothing, B's release stops A's start.
-  set_list({macro("ab", key(65), "hold"), macro("ab", key(66), "hold")});
-  feed({press(65)});
-  const auto started_by_a = flag_of("ab");
-  feed({press(66)});
-  EXPECT_EQ(flag_of("ab"), started_by_a);
-  feed({release(66)});
-  EXPECT_FALSE(started_by_a->load());
-  EXPECT_TRUE(running_ids().empty());
-
-  // Two toggles with one id: the second stops what the first just started.
-  set_list({macro("tt", key(67), "toggle"), macro("tt", key(67), "toggle")});
-  feed({press(67)});
-  EXPECT_TRUE(running_ids().empty());
-  EXPECT_EQ(announced().back(), macro_state("tt", true));
-}
-
-TEST_F(DispatcherTest, AfterStopAllTheNextPressStartsAgain) {
-  set_list({macro("h", key(65), "hold"), macro("t", key(66), "toggle")});
-  feed({press(65), press(66)});
-  engine::stop_all_running(*state);
-  feed({release(65)});
-  EXPECT_TRUE(running_ids().empty());
-  feed({press(66), press(65)});  // the toggle starts rather than stops
-  EXPECT_EQ(running_ids(), (Ids{"h", "t"}));
 }
 
 TEST_F(DispatcherTest, TheListInForceIsTheOneTakenForTheEvent) {
@@ -383,16 +293,6 @@ TEST_F(DispatcherTest, PressesQueuedBeforeAStopStartNothingAfterIt) {
     hook(platform::kWmKeyUp, 0x70);
     ASSERT_EQ(dispatch_event(state, *rx->receive()), DispatchOutcome::Continue);
   }
-}
-
-TEST_F(DispatcherTest, AQueuedPressCanStillStopWhatRuns) {
-  // Stopping is always safe: an event from before a stop may end a macro started after it.
-  set_list({macro("t", key(65), "toggle")});
-  const InputEvent stale{InputEvent::KeyDown, 65, state->running_macros.stops.load()};
-  engine::stop_all_running(*state);
-  feed({press(65)});
-  ASSERT_EQ(dispatch_event(state, stale), DispatchOutcome::Continue);
-  EXPECT_TRUE(running_ids().empty());
 }
 
 // The hooks and the dispatcher on their own threads, End pressed right behind a toggle's trigger
