@@ -13,15 +13,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/word_sleep.hpp"
+
 namespace qm::engine {
 
-// The system's two calls, in a file of their own per platform that holds the system's headers.
-namespace word_sleep {
-// Sleeps while `word` holds `old`; may return early (a signal, a spurious wake, another wake).
-void wait(const std::atomic<std::uint32_t>& word, std::uint32_t old);
-// Wakes one sleeper of `word`, or all of them.
-void wake(const std::atomic<std::uint32_t>& word, bool all);
-}  // namespace word_sleep
+namespace word_sleep = platform::word_sleep;
 
 class WakeWord {
  public:
