@@ -196,13 +196,22 @@ export function focusTests(size) {
 
   describe('keys typed just before a click', () => {
     // The web view delivered the click ahead of the last keys typed before it.
-    for (const [typed, late] of [
-      ['Hold', ' Z'],
-      ['abcdef', 'ghijkl'],
+    for (const [typed, late, remounted] of [
+      ['Hold', ' Z', false],
+      ['abcdef', 'ghijkl', false],
+      // An editor shown again listens to the keys after the layers do.
+      ['abcdef', 'ghijkl', true],
     ]) {
-      test(`"${typed}" typed, a click on the trigger button, then "${late}" typed before it: the name holds all of it`, async () => {
+      test(`"${typed}" typed, a click on the trigger button, then "${late}" typed before it: the name holds all of it${remounted ? ' (editor shown again)' : ''}`, async () => {
         const shell = await openAlpha();
         const { page } = shell;
+        if (remounted) {
+          await page.getByTestId('trigger-button').click();
+          await page.keyboard.press('Escape');
+          await page.locator('[data-nav="FEATURES"]').click();
+          await page.locator('[data-nav="MACROS"]').click();
+          await page.getByText('Alpha').click();
+        }
         const { key, click } = await rawInput(browser.context, page);
         const field = page.getByTestId('name-field');
         await field.fill('');
