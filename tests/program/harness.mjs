@@ -179,11 +179,13 @@ export function xWindows(display, title) {
   try {
     ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env, timeout: 10000 }).toString().trim().split("\n").filter(Boolean);
   } catch { return []; }
+  // GTK keeps a mapped 1 x 1 window outside the screen for drag and drop once a drag has been
+  // made, under the program's title: it is no window a user sees.
   return ids.map((id) => {
     const g = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { env, timeout: 10000 }).toString();
     const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
     return { id, x: +v.X, y: +v.Y, width: +v.WIDTH, height: +v.HEIGHT };
-  });
+  }).filter((w) => w.x + w.width > 0 && w.y + w.height > 0);
 }
 
 export function xdotool(display, ...args) {

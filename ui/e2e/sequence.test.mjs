@@ -242,6 +242,30 @@ describe('editing the list', () => {
     await shell.close();
   });
 
+  test('a drag cancelled with Escape leaves no highlight, and the hover look only on the row the pointer then moves over', async () => {
+    const shell = await openWith(FIVE);
+    const { page } = shell;
+    const row = (i) => page.getByTestId('action-row').nth(i);
+    // Which rows show their remove button, as the pointer-over look does.
+    const looks = () =>
+      page.getByTestId('remove-action').evaluateAll((els) => els.map((e) => getComputedStyle(e).opacity).join(' '));
+    const highlighted = () => page.locator('[data-testid="action-row"].border-white').count();
+    await row(0).hover();
+    assert.equal(await looks(), '1 0 0 0 0');
+    await page.mouse.down();
+    for (const x of [20, 30, 40]) await row(3).hover({ position: { x, y: 8 } });
+    assert.equal(await highlighted(), 1);
+    await page.keyboard.press('Escape');
+    await page.mouse.up();
+    assert.equal(await highlighted(), 0, 'no highlight after the drag');
+    assert.equal(await looks(), '0 0 0 0 0', 'no row looks hovered before the pointer moves');
+    await row(3).hover({ position: { x: 60, y: 10 } });
+    assert.equal(await looks(), '0 0 0 1 0');
+    await page.waitForTimeout(450);
+    assert.equal((await shell.callsOf('save_macros')).length, 0, 'nothing was saved');
+    await shell.close();
+  });
+
   test('the resize handle holds the column between 250 and 800 pixels, and within what the window shows', async () => {
     const shell = await openWith(FIVE, { width: 1600, height: 900 });
     const { page } = shell;
