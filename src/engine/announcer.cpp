@@ -37,7 +37,7 @@ struct Announcer::Core {
     std::uint32_t number_low = 0;
     std::uint8_t size = 0;
     bool running = false;
-    std::array<char, kSerialIdRoom> id{};
+    std::array<char, kSerialIdCapacity> id{};
   };
   static_assert(sizeof(RingNote) == 16 && kLine % sizeof(RingNote) == 0);
 
@@ -91,7 +91,7 @@ struct Announcer::Core {
   void post_serial(std::string_view id, bool running) {
     const std::uint64_t tail = tail_own;
     if (tail - head_seen == kRingSize) head_seen = ring_head.load(std::memory_order_acquire);
-    if (tail - head_seen == kRingSize || id.size() > kSerialIdRoom) {
+    if (tail - head_seen == kRingSize || id.size() > kSerialIdCapacity) {
       post(MacroStateNote(id, running));
       return;
     }

@@ -90,10 +90,10 @@ class InputChannel {
   }
 
   // The dispatch role. Events are dispatched by whoever holds it (the dispatcher thread, or a
-  // player roused for a press), one at a time, in the order of the queue. Every holder pops until
+  // player woken for a press), one at a time, in the order of the queue. Every holder pops until
   // the queue is empty, then lets go with `release_role`, which looks at the queue once more: an
   // event pushed while the role was held is then either seen by that look or was pushed after it,
-  // and then its sender either woke the dispatcher thread or roused a player, who both try the role
+  // and then its sender either woke the dispatcher thread or woken a player, who both try the role
   // after the push. So nothing stays queued with nobody going to dispatch it.
   bool try_take_role() { return !role_held_.exchange(true, std::memory_order_acquire); }
   // True when events wait: the caller should try the role again.
@@ -126,13 +126,13 @@ class InputChannel {
   // next change after that look.
   std::uint32_t changes() const { return sent_.load(std::memory_order_acquire); }
   void wait_change(std::uint32_t seen) const { sent_.wait(seen); }
-  enum class Look { Events, Empty, Ended };
+  enum class Status { HasEvents, Empty, Closed };
   // Ended when the receiver is gone, or every sender is gone and nothing is queued.
-  Look look() {
+  Status status() {
     std::lock_guard lock(mutex_);
-    if (receiver_gone_) return Look::Ended;
-    if (!queue_.empty()) return Look::Events;
-    return senders_gone_ ? Look::Ended : Look::Empty;
+    if (receiver_gone_) return Status::Closed;
+    if (!queue_.empty()) return Status::HasEvents;
+    return senders_gone_ ? Status::Closed : Status::Empty;
   }
 
  private:

@@ -57,12 +57,12 @@ TEST_F(AnnouncerTest, NotesGoOutInPostingOrderThroughAFullRingThatWrapsAndTheQue
       FAIL() << "the announcer's thread never emitted the first note";
     }
   }
-  // Ids around the ring's room take both roads; those around the queue's note's own room (46
+  // Ids around the ring's capacity take both paths; those around the queue's note's own capacity (46
   // bytes) take both of its forms. Most fit the ring, which fills well before the end.
-  constexpr std::size_t kRoom = engine::Announcer::kSerialIdRoom;
+  constexpr std::size_t kCapacity = engine::Announcer::kSerialIdCapacity;
   for (int i = 0; i < 3000; ++i) {
     const std::string number = std::to_string(i % 100);
-    const std::size_t length = i % 5 == 4 ? static_cast<std::size_t>(40 + i % 10) : kRoom - 2 + static_cast<std::size_t>(i % 4);
+    const std::size_t length = i % 5 == 4 ? static_cast<std::size_t>(40 + i % 10) : kCapacity - 2 + static_cast<std::size_t>(i % 4);
     serial("s" + number + std::string(length - 1 - number.size(), 'x'), i % 2 == 0);
     if (i % 7 == 0) {
       const std::string id = "q" + std::to_string(i);
@@ -171,7 +171,7 @@ TEST_F(AnnouncerTest, EachStopGoesOutAfterItsStartAndBeforeTheNextStartAcrossBot
 
 // The thread sleeps only after saying so and looking once more; a poster that wakes it after its
 // post either is seen by that look or sees that it must wake the thread. A note posted at every
-// distance from the thread's going to sleep, by either road, must go out without another post or
+// distance from the thread's going to sleep, by either path, must go out without another post or
 // a flush to shake it loose.
 TEST_F(AnnouncerTest, ANotePostedAsTheThreadGoesToSleepGoesOutWithoutAnotherPost) {
   struct Seen {

@@ -74,7 +74,7 @@ class HandoffStressTest : public EngineTest {
     hold.name = "hold";
     hold.trigger = model::Trigger{"key", kTrigger};
     hold.mode = "hold";
-    // Sends nothing: only the road to the start is under test, and the recorder stays small.
+    // Sends nothing: only the path to the start is under test, and the recorder stays small.
     hold.actions = {{"delay", {}, {}, 1}};
     engine::set_macro_list(*state, {hold});
     dispatcher = std::thread([rx = std::move(*rx), s = state]() mutable { engine::run_dispatcher(std::move(rx), s); });
@@ -106,7 +106,7 @@ class HandoffStressTest : public EngineTest {
     }
   }
 
-  // Waits, bounded, until a player waits parked, so that the next press rouses one: the road on
+  // Waits, bounded, until a player waits parked, so that the next press wakes one early: the path on
   // which the dispatcher is not woken for the press.
   void until_a_player_parks() {
     const auto deadline = Steady::now() + kBound;
@@ -175,7 +175,7 @@ TEST_P(TwoPressesStressTest, ATriggerPressedRightBehindAnotherKey) {
 INSTANTIATE_TEST_SUITE_P(Gaps, TwoPressesStressTest, ::testing::Values(0, 1, 10, 100),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "us"; });
 
-// The trigger right behind a release: the release wakes the dispatcher thread, the press rouses a
+// The trigger right behind a release: the release wakes the dispatcher thread, the press wakes early a
 // player, and both race for the dispatch.
 TEST_F(HandoffStressTest, ATriggerRightBehindARelease) {
   EXPECT_EQ(lost_presses(tries(),
