@@ -54,10 +54,13 @@ class Rounds {
   std::atomic<bool> abandoned{false};
 };
 
+// A sleeper that looks at the word after it changed must not sleep through the change it missed:
+// the wait returns with nobody waking it.
 TEST(WakeWord, AWordThatNoLongerHoldsTheValueIsNotWaitedFor) {
   WakeWord word{0};
-  word.wait(1);  // holds 0, not 1: returns at once
-  SUCCEED();
+  Rounds rounds;
+  const bool in_time = rounds.run(1, [&](std::size_t) { word.wait(1); }, {&word});
+  EXPECT_TRUE(in_time) << "wait(1) on a word holding 0 slept until the test woke it";
 }
 
 // Two threads hand a count back and forth, each sleeping until the other's next step.

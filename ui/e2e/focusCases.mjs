@@ -2,7 +2,7 @@
 // no button to be fired again, and keys typed just before a click are neither lost nor reordered.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, loadedMacro } from './harness.mjs';
+import { launch, loadedMacro, waitUntil } from './harness.mjs';
 
 let browser;
 let viewport;
@@ -165,7 +165,7 @@ export function focusTests(size) {
       const { page } = shell;
       await page.getByTestId('trigger-button').dblclick();
       await page.getByTestId('trigger-overlay').waitFor();
-      await page.waitForTimeout(400);
+      await shell.afterSavePause();
       assert.equal(await overlayCount(page, 'trigger-overlay'), 1);
       assert.equal((await shell.callsOf('save_macros')).length, 0);
       // A press of its own is a trigger.
@@ -269,7 +269,8 @@ export function focusTests(size) {
         await field.pressSequentially(' 2');
         // The late keys are stamped 100 ms before the click: the field must have had the focus by
         // then, however quickly the steps above ran.
-        await page.waitForTimeout(200);
+        const typedBy = Date.now() / 1000;
+        await waitUntil('100 ms since the typing', () => Date.now() / 1000 >= typedBy + 0.1);
         const clickAt = Date.now() / 1000;
         await click(target(page), clickAt);
         await page.waitForFunction((name) => document.querySelector('[data-testid="name-field"]')?.value === name, names.at(-1));

@@ -3,7 +3,7 @@
 // test-results/screens/layout-<size>-<screen>.png, to be looked at. One file per size runs this.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, loadedMacro } from './harness.mjs';
+import { animationsDone, launch, loadedMacro } from './harness.mjs';
 import { layoutProblems } from './layoutCheck.mjs';
 
 const STEPS = [
@@ -28,7 +28,7 @@ export const problemsOf = (page) => page.evaluate(`(${layoutProblems})()`);
 
 async function check(shell, name, size) {
   const { page } = shell;
-  await page.waitForTimeout(350); // transitions settle
+  await animationsDone(page);
   // The picture first: the check scrolls each control into view.
   await shell.screenshot(`layout-${size.width}x${size.height}-${name}`);
   assert.deepEqual(await problemsOf(page), [], `${name} at ${size.width} x ${size.height}`);
