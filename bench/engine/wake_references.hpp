@@ -3,7 +3,7 @@
 // reports the engine's own figures: a thread that sleeps and is woken; two such threads in a chain
 // (the hook wakes the dispatcher, which wakes the player); the same two woken side by side by one
 // thread, until the later of them runs (the hook wakes the dispatcher and wakes a parked player early,
-// and the start waits for both). Each with the engine's wake word, with C++20's std::atomic wait, and
+// and the start waits for both). Each with the engine's futex word, with C++20's std::atomic wait, and
 // with a condition variable.
 //
 // Left alone, the scheduler soon runs such a sleeper on its waker's processor, where it starts when
@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/wake_word.hpp"
+#include "engine/futex_word.hpp"
 
 namespace qm::bench {
 
@@ -50,7 +50,7 @@ struct CvWaiter {
 };
 
 struct WordWaiter {
-  engine::WakeWord word{0};
+  engine::FutexWord word{0};
   void wait() {
     while (word.load(std::memory_order_acquire) == 0) word.wait(0);
     word.store(0);
@@ -159,7 +159,7 @@ inline void print_wake_across_processors(int samples, std::chrono::microseconds 
   cpu_set_t others = before;
   CPU_CLR(here, &others);
   if (CPU_COUNT(&others) == 0 || pthread_setaffinity_np(pthread_self(), sizeof waker, &waker) != 0) {
-    std::printf("reference (wake word): one wake on another processor: no other processor to use\n");
+    std::printf("reference (futex word): one wake on another processor: no other processor to use\n");
     return;
   }
   WordWaiter sleeper_word;
@@ -199,7 +199,7 @@ inline void print_wake_across_processors(int samples, std::chrono::microseconds 
     std::vector<double>& v = *line;
     std::sort(v.begin(), v.end());
     const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
-    const char* what = line == &latency ? "reference (wake word): one wake of a thread on another processor"
+    const char* what = line == &latency ? "reference (futex word): one wake of a thread on another processor"
                                         : "  of which the waker's own call (the hook pays this)";
     std::printf("%-58s median %10.3f us   p99 %10.3f us   max %10.3f us\n", what, at(0.5), at(0.99), v.back());
   }
@@ -208,7 +208,7 @@ inline void print_wake_across_processors(int samples, std::chrono::microseconds 
 // `idle`: how long the threads sleep before each wake, as on the path these figures stand beside
 // (the deeper the processors sleep meanwhile, the longer a wake takes).
 inline void print_wake_references(int samples, std::chrono::microseconds idle) {
-  print_wakes_with<WordWaiter>("wake word", samples, idle);
+  print_wakes_with<WordWaiter>("futex word", samples, idle);
   print_wake_across_processors(samples, idle);
   print_wakes_with<AtomicWaiter>("std::atomic wait", samples, idle);
   print_wakes_with<CvWaiter>("condition variable", samples, idle);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/player.hpp"
-#include "engine/wake_word.hpp"
+#include "engine/futex_word.hpp"
 
 namespace qm::engine {
 
@@ -78,7 +78,7 @@ struct Announcer::Core {
   // The thread sleeps on `posted` only after setting `asleep`: only then does a wake cost its waker
   // a system call.
   alignas(kLine) std::atomic<bool> asleep{false};
-  alignas(kLine) WakeWord posted;
+  alignas(kLine) FutexWord posted;
 
   // After a batch, stays awake this long before sleeping: starts come in bursts (several macros on
   // one trigger, a hold's press and release), and waking a sleeper costs its waker a system call.

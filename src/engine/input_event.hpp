@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/wake_word.hpp"
+#include "engine/futex_word.hpp"
 
 namespace qm::engine {
 
@@ -137,7 +137,7 @@ class InputChannel {
 
  private:
   std::mutex mutex_;
-  WakeWord sent_;  // changes with every send and with either end
+  FutexWord sent_;  // changes with every send and with either end
   std::atomic<bool> role_held_{false};
   std::deque<InputEvent> queue_;
   bool senders_gone_ = false;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/player.hpp"
-#include "engine/wake_word.hpp"
+#include "engine/futex_word.hpp"
 
 namespace qm::engine {
 
@@ -41,7 +41,7 @@ struct PlayerPool::Core {
   // must not take the line that a starter writes for another place or counter.
   static constexpr std::size_t kLine = 64;
   struct alignas(kLine) Place {
-    WakeWord state{kFree};
+    FutexWord state{kFree};
     std::optional<PlayerJob> job;
   };
 

@@ -19,11 +19,11 @@ namespace qm::engine {
 
 namespace word_sleep = platform::word_sleep;
 
-class WakeWord {
+class FutexWord {
  public:
-  explicit WakeWord(std::uint32_t value = 0) : value_(value) {}
-  WakeWord(const WakeWord&) = delete;
-  WakeWord& operator=(const WakeWord&) = delete;
+  explicit FutexWord(std::uint32_t value = 0) : value_(value) {}
+  FutexWord(const FutexWord&) = delete;
+  FutexWord& operator=(const FutexWord&) = delete;
 
   std::uint32_t load(std::memory_order order = std::memory_order_seq_cst) const { return value_.load(order); }
   void store(std::uint32_t value, std::memory_order order = std::memory_order_seq_cst) { value_.store(value, order); }
