@@ -53,6 +53,30 @@ std::wstring exe_folder() {
   return p.substr(0, p.find_last_of(L'\\'));
 }
 
+// What the composition controller is given to draw into: here only an object that answers as a
+// DirectComposition visual (IDCompositionVisual), which is all the stand-in asks of it.
+class Visual final : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    static const IID kVisual = {0x4d93059d, 0x097b, 0x4651, {0x9a, 0x60, 0xf0, 0xf2, 0x51, 0x16, 0xe2, 0xf3}};
+    *out = (riid == IID_IUnknown || riid == kVisual) ? this : nullptr;
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+constexpr wchar_t kChildClass[] = L"Standin_WidgetWin_0";
+
 // ---- the child: a host that uses the loader ----
 
 struct Host {
@@ -77,6 +101,7 @@ struct Host {
       // The fault under test: the controller goes without Close.
     } else if (controller) {
       controller->Close();
+      if (FindWindowExW(window, nullptr, kChildClass, nullptr)) result = 26;  // Close destroys the child window
     }
     if (scenario == "leaked-reference" && view) view->AddRef();  // one reference too many
     if (view) view->Release();
@@ -88,7 +113,34 @@ struct Host {
     PostQuitMessage(0);
   }
 
+  bool composition() const { return scenario.rfind("composition", 0) == 0; }
+
+  // The windowed controller's child window covers its bounds, shows while it is visible and takes
+  // the mouse; the composition controller puts no window into the host.
+  void check_child_window() {
+    HWND child = FindWindowExW(window, nullptr, kChildClass, nullptr);
+    if (composition()) {
+      if (child) result = 20;
+      return;
+    }
+    RECT bounds{10, 20, 110, 70};
+    controller->put_Bounds(bounds);
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    POINT at{50, 40};
+    ClientToScreen(window, &at);
+    if (!child) result = 21;
+    else if (!EqualRect(&r, &bounds)) result = 22;
+    else if (!IsWindowVisible(child)) result = 23;
+    else if (WindowFromPoint(at) != child) result = 24;
+    controller->put_IsVisible(FALSE);
+    if (child && IsWindowVisible(child)) result = 25;
+    controller->put_IsVisible(TRUE);
+  }
+
   void on_controller() {
+    check_child_window();
     controller->get_CoreWebView2(&view);
     on_view();
   }
@@ -189,7 +241,7 @@ struct Host {
             [this](HRESULT, ICoreWebView2Environment* env) {
               environment = env;
               environment->AddRef();
-              if (scenario == "composition") {
+              if (composition()) {
                 // The visual-hosting controller: reached through a later environment interface,
                 // and a controller as well.
                 ICoreWebView2Environment3* three = nullptr;
@@ -200,6 +252,11 @@ struct Host {
                                      ICoreWebView2CompositionController*>(
                                 IID_ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler,
                                 [this](HRESULT, ICoreWebView2CompositionController* c) {
+                                  if (scenario == "composition") {
+                                    auto* visual = new Visual;
+                                    if (FAILED(c->put_RootVisualTarget(visual))) result = 6;
+                                    visual->Release();
+                                  }
                                   if (FAILED(c->QueryInterface(IID_ICoreWebView2Controller,
                                                                reinterpret_cast<void**>(&controller))))
                                     result = 5;
@@ -348,6 +405,7 @@ TEST(WebView2Standin, ReportsEachFaultOfAHost) {
       {"worker-thread", "FAULT wrong-thread webview#1 ICoreWebView2.PostWebMessageAsJson called on t"},
       {"release-without-close", "FAULT released-without-close controller#1 of view1"},
       {"leaked-reference", "FAULT leak webview#1 refs=1: its controller was closed"},
+      {"composition-without-visual", "FAULT navigated-without-visual view1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
