@@ -79,7 +79,7 @@ std::variant<std::unique_ptr<WebWindow>, std::string> WebWindow::create(WebView2
   }
   if (!window) return "cannot create the window \"" + options.label + "\" (error " + std::to_string(GetLastError()) + ")";
   if (!options.closable) EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-  if (!options.decorations && options.resizable && !w->composition_ && !is_overlay(options))
+  if (!options.decorations && options.resizable && !is_overlay(options))
     w->edges_ = std::make_unique<ResizeEdges>(window);
   w->place_and_show();
   w->start_web_view();
@@ -179,7 +179,9 @@ void WebWindow::start_web_view() {
                      static_cast<unsigned long>(started));
       return;
     }
-    std::fprintf(stderr, "the WebView2 runtime cannot draw into a visual: window \"%s\" is shown by a windowed web view\n",
+    std::fprintf(stderr,
+                 "the WebView2 runtime is too old to draw into a visual: window \"%s\" gets a windowed web view, "
+                 "which may show nothing in it\n",
                  label.c_str());
   }
   const HRESULT started = environment->CreateCoreWebView2Controller(window_, done.get());

@@ -11,7 +11,7 @@ import os
 import re
 import sys
 
-from check_run import FALLBACK_NOTE, Run, check_hud_passes_clicks, report, window_fields
+from check_run import FALLBACK_NOTE, Checks, Run, check_hud_passes_clicks, check_script_ran, window_fields
 
 WS_EX_TOPMOST, WS_EX_TRANSPARENT, WS_EX_TOOLWINDOW, WS_EX_LAYERED = 0x8, 0x20, 0x80, 0x80000
 WS_EX_NOREDIRECTIONBITMAP = 0x200000
@@ -23,26 +23,17 @@ def main():
     ap.add_argument('--stderr', required=True)
     ap.add_argument('--exit-code', required=True)
     args = ap.parse_args()
-    passed, failures = [], []
-
-    def check(ok, what, detail=''):
-        (passed if ok else failures).append(what + ('' if ok or not detail else ': ' + detail))
-        return ok
-
+    check = Checks()
     if not os.path.exists(args.log):
         print('FAILED: the stand-in loader wrote no record (was it loaded at all?)')
         return 1
     run = Run(args.log)
-    faults = run.find(r'^FAULT ')
-    check(not faults, 'no fault seen by the stand-ins (among them a navigation before the visual was given)',
-          '; '.join(t for _, _, t in faults[:5]))
-    step_failures = run.find(r'^STEP-FAILED ')
-    check(not step_failures, 'every step of the page script was done', '; '.join(t for _, _, t in step_failures[:8]))
+    check_script_ran(run, check)
 
     composition = run.first(r'^VIEW view\d+ composition-controller#')
     if not check(composition is not None, 'hud: hosted by a composition controller',
                  '; '.join(t for _, _, t in run.find(r'^VIEW view\d+ \S*controller#'))):
-        return report(passed, failures)
+        return check.report()
     view = composition[2].split()[1]
     check('title="HUD"' in composition[2], 'the composition controller is the HUD\'s', composition[2])
     check(run.first(rf'^CHILD {view} ') is None, 'hud: no child window of the runtime lies in it')
@@ -92,7 +83,7 @@ def main():
     check(FALLBACK_NOTE not in stderr, 'with DirectComposition there is no note of a fallback', stderr[-300:])
     check(run.first(rf'^VIEW {view} closed') is not None, 'hud: its controller is closed after toggle_hud false')
     check(args.exit_code == '0', 'the program ends with exit code 0 when "main" is closed', args.exit_code)
-    return report(passed, failures)
+    return check.report()
 
 
 if __name__ == '__main__':

@@ -51,6 +51,31 @@ def window_fields(text):
     return fields
 
 
+class Checks:
+    """Called as check(ok, what, detail): keeps each outcome; `report` prints them all."""
+
+    def __init__(self):
+        self.passed, self.failures = [], []
+
+    def __call__(self, ok, what, detail=''):
+        (self.passed if ok else self.failures).append(what + ('' if ok or not detail else ': ' + detail))
+        return ok
+
+    def report(self):
+        return report(self.passed, self.failures)
+
+
+def check_script_ran(run, check):
+    """No fault the stand-ins caught, and the page script done to its end."""
+    faults = run.find(r'^FAULT ')
+    check(not faults, 'no fault caught by the stand-ins (a call from a wrong thread, a controller released '
+          'without Close, a reference left, a navigation before a visual was given)',
+          '; '.join(t for _, _, t in faults[:5]))
+    step_failures = run.find(r'^STEP-FAILED ')
+    check(not step_failures, 'every step of the page script was done', '; '.join(t for _, _, t in step_failures[:8]))
+    check(run.first(r'^SCRIPT-END') is not None, 'the page script ran to its end')
+
+
 def hits(run, alias):
     """The points of one "hit-test" of a window: name -> fields of its HIT line."""
     out = {}
@@ -83,30 +108,17 @@ def main():
     ap.add_argument('--stderr', required=True)
     args = ap.parse_args()
 
-    failures = []
-    passed = []
-
-    def check(ok, what, detail=''):
-        (passed if ok else failures).append(what + ('' if ok or not detail else ': ' + detail))
-        return ok
-
+    check = Checks()
     if not os.path.exists(args.log):
         print('FAILED: the stand-in loader wrote no record (was it loaded at all?)')
         return 1
     run = Run(args.log)
-
-    # --- faults the stand-in caught, and the page script as a whole
-    faults = run.find(r'^FAULT ')
-    check(not faults, 'no call from a wrong thread, no controller released without Close, no reference left',
-          '; '.join(t for _, _, t in faults[:5]))
-    step_failures = run.find(r'^STEP-FAILED ')
-    check(not step_failures, 'every step of the page script was done', '; '.join(t for _, _, t in step_failures[:8]))
-    check(run.first(r'^SCRIPT-END') is not None, 'the page script ran to its end')
+    check_script_ran(run, check)
 
     # --- the environment and its threads
     create = run.first(r'^CALL loader CreateCoreWebView2EnvironmentWithOptions')
     if not check(create is not None, 'the program asked for a WebView2 environment'):
-        return report(passed, failures)
+        return check.report()
     ui_thread = create[1]
     folder = re.search(r'WithOptions\((?:null|"(?:[^"\\]|\\.)*"), ("(?:[^"\\]|\\.)*"|null)', create[2])
     folder = json.loads(folder.group(1)) if folder and folder.group(1) != 'null' else ''
@@ -129,7 +141,7 @@ def main():
     check(main_view is not None, 'a web view in the window "Quenloria Macros"', repr(views))
     check(hud_view is not None, 'a web view in the window "HUD"', repr(views))
     if not main_view:
-        return report(passed, failures)
+        return check.report()
 
     # --- the label before any page script
     for label, view in (('main', main_view), ('hud', hud_view)):
@@ -352,7 +364,7 @@ def main():
     unimplemented = sorted({t.split(' ', 2)[2] for _, _, t in run.find(r'^UNIMPLEMENTED ')})
     if unimplemented:
         print('note: the program called methods the stand-in does not implement: ' + ', '.join(unimplemented))
-    return report(passed, failures)
+    return check.report()
 
 
 def report(passed, failures):
