@@ -333,10 +333,10 @@ def main():
           'main: the page\'s child window lies under the centre (the resize band does not cover the page)',
           repr(edges.get('centre')))
     sizes = {text.split()[2]: window_fields(text) for _, _, text in run.find(r'^MEASURE main ')}
-    if check(all(k in sizes for k in ('start', 'grown', 'smallest', 'moved')), 'main: dragged with the mouse',
-             repr(sorted(sizes))):
+    names = ('start', 'grown', 'smallest', 'moved', 'corner', 'shortest')
+    if check(all(k in sizes for k in names), 'main: dragged with the mouse', repr(sorted(sizes))):
         scale = int(sizes['start']['dpi']) / 96
-        start, grown, smallest, moved = (rect_of(sizes[k]) for k in ('start', 'grown', 'smallest', 'moved'))
+        start, grown, smallest, moved, corner, shortest = (rect_of(sizes[k]) for k in names)
         width = lambda r: r[2] - r[0]
         height = lambda r: r[3] - r[1]
         check(abs(width(grown) - width(start) - 120) <= 2 and grown[2] == start[2] and height(grown) == height(start),
@@ -352,6 +352,11 @@ def main():
               f'{len(bounds)} sizes given; too small: {small[:3]}')
         check(moved[0] - smallest[0] == 30 and moved[1] - smallest[1] == 20 and width(moved) == width(smallest)
               and height(moved) == height(smallest), 'main: dragging the header moves it', f'{smallest} -> {moved}')
+        check(corner[:2] == moved[:2] and abs(width(corner) - width(moved) - 60) <= 2
+              and abs(height(corner) - height(moved) - 40) <= 2,
+              'main: dragging its bottom-right corner makes it wider and taller', f'{moved} -> {corner}')
+        check(round(640 * scale) <= height(shortest) <= round(640 * scale) + 1 and shortest[3] == corner[3],
+              'main: dragging its top edge down past the minimum stops at 640 pixels', f'{corner} -> {shortest}')
     if hud_view:
         check_hud_passes_clicks(run, check)
         hud_controller = run.first(rf'^CONTROLLER \S+ view={hud_view} ')
