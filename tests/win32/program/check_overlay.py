@@ -6,29 +6,21 @@ bitmap, and takes no click.
 Each failed check prints one line saying what was expected and what was recorded; the exit code is
 1 when any check failed.
 """
-import argparse
 import os
 import re
 import sys
 
-from check_run import FALLBACK_NOTE, Checks, Run, check_hud_passes_clicks, check_script_ran, window_fields
+from check_run import FALLBACK_NOTE, begin, check_hud_passes_clicks, window_fields
 
 WS_EX_TOPMOST, WS_EX_TRANSPARENT, WS_EX_TOOLWINDOW, WS_EX_LAYERED = 0x8, 0x20, 0x80, 0x80000
 WS_EX_NOREDIRECTIONBITMAP = 0x200000
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--log', required=True)
-    ap.add_argument('--stderr', required=True)
-    ap.add_argument('--exit-code', required=True)
-    args = ap.parse_args()
-    check = Checks()
-    if not os.path.exists(args.log):
-        print('FAILED: the stand-in loader wrote no record (was it loaded at all?)')
+    started = begin()
+    if not started:
         return 1
-    run = Run(args.log)
-    check_script_ran(run, check)
+    args, run, check = started
 
     composition = run.first(r'^VIEW view\d+ composition-controller#')
     if not check(composition is not None, 'hud: hosted by a composition controller',

@@ -97,23 +97,26 @@ def rect_of(fields):
     return [int(v) for v in fields['rect'].strip('{}').split(',')]
 
 
-def main():
+def begin(*names):
+    """Reads the arguments (--log, --stderr, --exit-code and `names`, all required) and the record, and
+    checks the page script: (arguments, record, checks), or None when there is no record."""
     ap = argparse.ArgumentParser()
-    ap.add_argument('--log', required=True)
-    ap.add_argument('--out', required=True)
-    ap.add_argument('--dist', required=True)
-    ap.add_argument('--exit-code', required=True)
-    ap.add_argument('--second-exit-code', required=True)
-    ap.add_argument('--data', required=True)
-    ap.add_argument('--stderr', required=True)
+    for name in ('--log', '--stderr', '--exit-code') + names:
+        ap.add_argument(name, required=True)
     args = ap.parse_args()
-
-    check = Checks()
     if not os.path.exists(args.log):
         print('FAILED: the stand-in loader wrote no record (was it loaded at all?)')
-        return 1
-    run = Run(args.log)
+        return None
+    run, check = Run(args.log), Checks()
     check_script_ran(run, check)
+    return args, run, check
+
+
+def main():
+    started = begin('--out', '--dist', '--second-exit-code', '--data')
+    if not started:
+        return 1
+    args, run, check = started
 
     # --- the environment and its threads
     create = run.first(r'^CALL loader CreateCoreWebView2EnvironmentWithOptions')

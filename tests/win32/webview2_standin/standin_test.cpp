@@ -13,11 +13,12 @@
 
 namespace {
 
-// An event or completion handler made from a callable.
-template <class I, class... A>
-class Callback final : public I {
+// QueryInterface and reference counting for a test object of one interface.
+template <class I>
+class Counted : public I {
  public:
-  Callback(REFIID iid, std::function<HRESULT(A...)> f) : iid_(iid), f_(std::move(f)) {}
+  explicit Counted(REFIID iid) : iid_(iid) {}
+  virtual ~Counted() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     *out = (riid == IID_IUnknown || riid == iid_) ? this : nullptr;
     if (!*out) return E_NOINTERFACE;
@@ -30,12 +31,21 @@ class Callback final : public I {
     if (n == 0) delete this;
     return n;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(A... a) override { return f_(a...); }
 
  private:
   IID iid_;
-  std::function<HRESULT(A...)> f_;
   std::atomic<ULONG> refs_{1};
+};
+
+// An event or completion handler made from a callable.
+template <class I, class... A>
+class Callback final : public Counted<I> {
+ public:
+  Callback(REFIID iid, std::function<HRESULT(A...)> f) : Counted<I>(iid), f_(std::move(f)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(A... a) override { return f_(a...); }
+
+ private:
+  std::function<HRESULT(A...)> f_;
 };
 
 template <class I, class... A, class F>
@@ -55,24 +65,10 @@ std::wstring exe_folder() {
 
 // What the composition controller is given to draw into: here only an object that answers as a
 // DirectComposition visual (IDCompositionVisual), which is all the stand-in asks of it.
-class Visual final : public IUnknown {
+class Visual final : public Counted<IUnknown> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    static const IID kVisual = {0x4d93059d, 0x097b, 0x4651, {0x9a, 0x60, 0xf0, 0xf2, 0x51, 0x16, 0xe2, 0xf3}};
-    *out = (riid == IID_IUnknown || riid == kVisual) ? this : nullptr;
-    if (!*out) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
+  Visual() : Counted(kVisualIid) {}
+  static constexpr IID kVisualIid = {0x4d93059d, 0x097b, 0x4651, {0x9a, 0x60, 0xf0, 0xf2, 0x51, 0x16, 0xe2, 0xf3}};
 };
 
 constexpr wchar_t kChildClass[] = L"Standin_WidgetWin_0";
