@@ -133,6 +133,19 @@ struct Host {
     controller->put_IsVisible(FALSE);
     if (child && IsWindowVisible(child)) result = 25;
     controller->put_IsVisible(TRUE);
+    // An opaque background is painted over the bounds.
+    ICoreWebView2Controller2* two = nullptr;
+    if (FAILED(controller->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(&two)))) {
+      result = 27;
+      return;
+    }
+    two->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, 200, 10, 20});
+    two->Release();
+    RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    HDC dc = GetDC(child);
+    const COLORREF painted = GetPixel(dc, 50, 25);
+    ReleaseDC(child, dc);
+    if (painted != RGB(200, 10, 20)) result = 28;
   }
 
   void on_controller() {
