@@ -28,7 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_xvfb 41 99
+# 1920 x 1080: the program's windows lie on a virtual desktop of that size, and the real mouse must reach them.
+start_xvfb 41 99 1920x1080x24
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 echo "Wine prefix $WINEPREFIX on display $DISPLAY"
 start=$SECONDS

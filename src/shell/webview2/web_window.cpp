@@ -25,10 +25,6 @@ UINT dpi_of(HWND window) {
 
 int physical(double logical, UINT dpi) { return static_cast<int>(std::lround(logical * dpi / USER_DEFAULT_SCREEN_DPI)); }
 
-int frame_thickness(UINT dpi) {
-  return GetSystemMetricsForDpi(SM_CXFRAME, dpi) + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
-}
-
 }  // namespace
 
 const wchar_t* web_window_class() {
@@ -67,11 +63,24 @@ std::variant<std::unique_ptr<WebWindow>, std::string> WebWindow::create(WebView2
   if (!options.focusable) ex_style |= WS_EX_NOACTIVATE;
 
   const UINT dpi = GetDpiForSystem();
-  HWND window = CreateWindowExW(ex_style, web_window_class(), wide(options.title).c_str(), style, CW_USEDEFAULT,
-                                CW_USEDEFAULT, physical(options.width, dpi), physical(options.height, dpi), nullptr,
-                                nullptr, GetModuleHandleW(nullptr), w.get());
+  auto make = [&](DWORD ex) {
+    return CreateWindowExW(ex, web_window_class(), wide(options.title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                           physical(options.width, dpi), physical(options.height, dpi), nullptr, nullptr,
+                           GetModuleHandleW(nullptr), w.get());
+  };
+  if (is_overlay(options)) w->composition_ = CompositionHost::create();
+  HWND window = make(ex_style | (w->composition_ ? WS_EX_NOREDIRECTIONBITMAP : 0));
+  if (window && w->composition_ && !w->composition_->attach(window)) {
+    // Without its visual tree the window would show nothing: made again for the windowed web view.
+    w->composition_.reset();
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+    window = make(ex_style);
+  }
   if (!window) return "cannot create the window \"" + options.label + "\" (error " + std::to_string(GetLastError()) + ")";
   if (!options.closable) EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  if (!options.decorations && options.resizable && !is_overlay(options))
+    w->edges_ = std::make_unique<ResizeEdges>(window);
   w->place_and_show();
   w->start_web_view();
   return w;
@@ -114,7 +123,7 @@ void WebWindow::place_and_show() {
     BOOL dark = TRUE;
     DwmSetWindowAttribute(window_, kDarkModeAttribute, &dark, sizeof(dark));
   }
-  if (options_.transparent && !options_.decorations) {
+  if (options_.transparent && !options_.decorations && !composition_) {
     // The whole client area becomes frame: what the page leaves unpainted shows what lies below,
     // and the frame keeps the system's shadow.
     MARGINS margins{-1, -1, -1, -1};
@@ -147,11 +156,53 @@ void WebWindow::start_web_view() {
         self->web_view_ready(result, controller);
         return S_OK;
       });
+  if (composition_) {
+    if (auto three = Com<ICoreWebView2Environment>::share(environment).query<ICoreWebView2Environment3>(
+            IID_ICoreWebView2Environment3)) {
+      auto composed = make_handler<ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler>(
+          IID_ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler,
+          [window](HRESULT result, ICoreWebView2CompositionController* controller) -> HRESULT {
+            auto* self =
+                IsWindow(window) ? reinterpret_cast<WebWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)) : nullptr;
+            if (!self) {
+              if (auto c = Com<ICoreWebView2CompositionController>::share(controller)
+                               .query<ICoreWebView2Controller>(IID_ICoreWebView2Controller))
+                c->Close();
+              return S_OK;
+            }
+            self->composition_ready(result, controller);
+            return S_OK;
+          });
+      const HRESULT started = three->CreateCoreWebView2CompositionController(window_, composed.get());
+      if (FAILED(started))
+        std::fprintf(stderr, "the web view of window \"%s\" cannot be created (0x%08lX)\n", label.c_str(),
+                     static_cast<unsigned long>(started));
+      return;
+    }
+    std::fprintf(stderr,
+                 "the WebView2 runtime is too old to draw into a visual: window \"%s\" gets a windowed web view, "
+                 "which may show nothing in it\n",
+                 label.c_str());
+  }
   const HRESULT started = environment->CreateCoreWebView2Controller(window_, done.get());
   if (FAILED(started))
     std::fprintf(stderr, "the web view of window \"%s\" cannot be created (0x%08lX)\n", label.c_str(),
                  static_cast<unsigned long>(started));
   (void)shell;
+}
+
+void WebWindow::composition_ready(HRESULT result, ICoreWebView2CompositionController* controller) {
+  Com<ICoreWebView2Controller> plain;
+  if (SUCCEEDED(result) && controller) {
+    // The web view draws into our visual, which takes effect with the commit; no mouse input is
+    // forwarded, so every click goes to the window below.
+    result = controller->put_RootVisualTarget(composition_->visual());
+    if (SUCCEEDED(result)) result = composition_->commit();
+    plain = Com<ICoreWebView2CompositionController>::share(controller).query<ICoreWebView2Controller>(
+        IID_ICoreWebView2Controller);
+    if (FAILED(result) && plain) plain->Close();
+  }
+  web_view_ready(result, SUCCEEDED(result) ? plain.get() : nullptr);
 }
 
 void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controller) {
@@ -246,6 +297,7 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
 
   controller_->put_IsVisible(TRUE);
   fit_web_view();
+  if (edges_) edges_->place();
   if (GetForegroundWindow() == window_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 
   // The page is loaded only once its prelude is in place, so the label exists before any script of
@@ -349,22 +401,8 @@ void WebWindow::fit_web_view() {
 
 LRESULT WebWindow::hit_test(LPARAM lparam) {
   // A frameless window keeps its system resize borders, measured inside its edges.
-  if (options_.decorations || !options_.resizable || IsZoomed(window_)) return HTCLIENT;
-  const POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-  RECT r{};
-  GetWindowRect(window_, &r);
-  const int border = frame_thickness(dpi_of(window_));
-  const bool left = at.x < r.left + border, right = at.x >= r.right - border;
-  const bool top = at.y < r.top + border, bottom = at.y >= r.bottom - border;
-  if (top && left) return HTTOPLEFT;
-  if (top && right) return HTTOPRIGHT;
-  if (bottom && left) return HTBOTTOMLEFT;
-  if (bottom && right) return HTBOTTOMRIGHT;
-  if (left) return HTLEFT;
-  if (right) return HTRIGHT;
-  if (top) return HTTOP;
-  if (bottom) return HTBOTTOM;
-  return HTCLIENT;
+  if (options_.decorations || !options_.resizable) return HTCLIENT;
+  return resize_band_hit(window_, {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
 }
 
 LRESULT CALLBACK WebWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -410,6 +448,11 @@ LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_SIZE:
       fit_web_view();
+      if (edges_) edges_->place();
+      break;
+    case WM_PARENTNOTIFY:
+      // A child window made by the runtime goes on top: the resize band goes above it again.
+      if (LOWORD(wparam) == WM_CREATE && edges_) edges_->place();
       break;
     case WM_MOVE:
       if (controller_) controller_->NotifyParentWindowPositionChanged();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "shell/webview2/com.hpp"
+#include "shell/webview2/composition_host.hpp"
+#include "shell/webview2/resize_edges.hpp"
 #include "shell/webview2/webview2_sdk.hpp"
 #include "shell/window.hpp"
 
@@ -46,6 +48,7 @@ class WebWindow {
   LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
   void place_and_show();
   void start_web_view();
+  void composition_ready(HRESULT result, ICoreWebView2CompositionController* controller);
   void web_view_ready(HRESULT result, ICoreWebView2Controller* controller);
   void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
   void fit_web_view();
@@ -54,6 +57,10 @@ class WebWindow {
   WebView2Shell& shell_;
   const WindowOptions options_;
   HWND window_ = nullptr;
+  // Set for an overlay drawn through DirectComposition; otherwise the web view is windowed.
+  std::unique_ptr<CompositionHost> composition_;
+  // The resize band of a frameless, resizable window with a windowed web view.
+  std::unique_ptr<ResizeEdges> edges_;
   Com<ICoreWebView2Controller> controller_;
   Com<ICoreWebView2> view_;
 };

@@ -5,7 +5,11 @@
 #   - without WebView2Loader.dll, and with a loader that finds no runtime: exit code 101, a message
 #     box (dismissed with Return), nothing written to the data folder;
 #   - the program with the stand-in acting as its page (page_script.txt), a second start while it
-#     runs, then the close of "main"; check_run.py checks what the stand-in recorded.
+#     runs, drags with the real mouse (xdotool) where the page script asks for them, then the close
+#     of "main"; check_run.py checks what the stand-in recorded. Wine's dcomp.dll has no
+#     DirectComposition, so the HUD is the windowed fallback here;
+#   - the HUD through DirectComposition, with the stand-in dcomp.dll beside the program
+#     (page_script_overlay.txt, checked by check_overlay.py).
 # Every Wine run is bounded; exits 1 when a case fails, 0 with a note when the program is not built.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,6 +18,7 @@ build=$1
 work=$2
 exe=$build/dist/quenloria-macros.exe
 standin=$build/tests/win32/webview2_standin/WebView2Loader.dll
+dcomp=$build/tests/win32/dcomp_standin/dcomp.dll
 dist=$root/ui/dist
 identifier=com.quenloria.macros
 
@@ -22,6 +27,7 @@ if [ ! -f "$exe" ]; then
   exit 0
 fi
 [ -f "$standin" ] || { echo "FAILED: the stand-in loader $standin is not built"; exit 1; }
+[ -f "$dcomp" ] || { echo "FAILED: the stand-in DirectComposition $dcomp is not built"; exit 1; }
 [ -f "$dist/index.html" ] || { echo "FAILED: $dist is missing (scripts/build-page.sh builds it)"; exit 1; }
 
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
@@ -36,6 +42,22 @@ timeout 60 wineserver -w || wineserver -k
 noise='wine32 is missing\|multiarch needs\|dpkg --add-architecture\|apt-get install wine32\|^[0-9a-f]*:fixme:\|^[0-9a-f]*:err:'
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
+
+# Drags with the real mouse what the page script asks for ("DRAG <n> <x> <y> <x2> <y2>", screen
+# points of the virtual desktop, which lies at the display's origin), in small steps as a hand
+# would; each is answered by the file drag-done-<n>. Counts them in `dragged`.
+serve_drags() {
+  local log=$1 out=$2 n x y x2 y2
+  while read -r _ _ _ n x y x2 y2; do
+    [ "$n" -gt "$dragged" ] || continue
+    xdotool mousemove "$x" "$y" sleep 0.3 mousedown 1 sleep 0.3 \
+      mousemove $(( (3 * x + x2) / 4 )) $(( (3 * y + y2) / 4 )) sleep 0.2 \
+      mousemove $(( (x + x2) / 2 )) $(( (y + y2) / 2 )) sleep 0.2 \
+      mousemove "$x2" "$y2" sleep 0.3 mouseup 1 sleep 0.3 || echo "xdotool drag $n failed" >&2
+    : >"$out/drag-done-$n"
+    dragged=$n
+  done < <(grep -a '^[0-9.]* t[0-9]* DRAG ' "$log" 2>/dev/null | tr -d '\r')
+}
 
 # What the program has written under the users' folders of the prefix.
 written() { find "$WINEPREFIX/drive_c/users" -ipath "*$identifier*" 2>/dev/null | sort; }
@@ -94,7 +116,9 @@ t0=$SECONDS
 pid=$!
 # The second start, once the first has its page: it must end by itself with exit code 0.
 second_rc=none
+dragged=0
 while kill -0 "$pid" 2>/dev/null; do
+  serve_drags "$log" "$dir/out"
   if [ "$second_rc" = none ] && grep -q 'MARK second-start' "$log" 2>/dev/null; then
     (cd "$dir/second" && QM_STANDIN_DIR=$(winpath "$dir/second/out") \
       exec timeout 60 wine ./quenloria-macros.exe >"$dir/second/stdout.txt" 2>"$dir/second/stderr.txt")
@@ -105,7 +129,7 @@ while kill -0 "$pid" 2>/dev/null; do
 done
 rc=0; wait "$pid" || rc=$?
 echo "program: exit code $rc after $((SECONDS - t0)) s; second start: exit code $second_rc"
-if ! python3 "$here/check_run.py" --log "$log" --out "$dir/out" --dist "$dist" --exit-code "$rc" \
+if ! python3 "$here/check_run.py" --log "$log" --out "$dir/out" --dist "$dist" --exit-code "$rc" --stderr "$dir/stderr.txt" \
     --second-exit-code "$second_rc" --data "$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -ipath '*AppData/Roaming' | head -1)/$identifier"; then
   failed=1
   echo "--- standard error of the program"
@@ -116,4 +140,24 @@ rm -rf "$build/program-last"
 mkdir -p "$build/program-last"
 cp -r "$dir/out" "$build/program-last/" 2>/dev/null
 cp "$dir/page.txt" "$dir/stderr.txt" "$build/program-last/" 2>/dev/null
+
+# 4: the HUD drawn through DirectComposition: the stand-in dcomp.dll beside the program, loaded
+# before Wine's own.
+dir=$work/overlay
+mkdir -p "$dir/out"
+cp "$exe" "$standin" "$dcomp" "$dir/"
+t0=$SECONDS
+(cd "$dir" && QM_STANDIN_DIR=$(winpath "$dir/out") QM_STANDIN_PAGE=$(winpath "$here/page_script_overlay.txt") \
+  WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}dcomp=n" \
+  exec timeout 120 wine ./quenloria-macros.exe >"$dir/stdout.txt" 2>"$dir/stderr.txt")
+rc=$?
+echo "overlay: exit code $rc after $((SECONDS - t0)) s"
+if ! python3 "$here/check_overlay.py" --log "$dir/out/standin.log" --stderr "$dir/stderr.txt" --exit-code "$rc"; then
+  failed=1
+  echo "--- standard error of the program"
+  grep -av "$noise" "$dir/stderr.txt" | tail -20
+fi
+rm -rf "$build/overlay-last"
+mkdir -p "$build/overlay-last"
+cp -r "$dir/out" "$dir/stderr.txt" "$build/overlay-last/" 2>/dev/null
 exit "$failed"

@@ -145,6 +145,51 @@ Controller::Controller(Environment* env, HWND parent, bool comp)
   view = new WebView(parent, "view" + std::to_string(all_views().size() + 1));
   all_controllers().push_back(this);
   log_line("VIEW " + view->folder + " " + name() + " parent " + describe_window(parent));
+  if (!composition) {
+    child = std::make_unique<ChildWindow>(parent, view->folder);
+    Settings* s = view->settings;
+    child->set_caption_regions([s] { return s->value<BOOL>("IsNonClientRegionSupportEnabled") != FALSE; });
+    child->set_visible(true);
+  }
+}
+
+Controller* controller_of(const WebView* view) {
+  for (Controller* c : all_controllers())
+    if (c->view == view) return c;
+  return nullptr;
+}
+
+HRESULT Controller::put_Bounds(RECT bounds) {
+  if (HRESULT hr = standin_put("ICoreWebView2Controller.put_Bounds", "Bounds", bounds); FAILED(hr)) return hr;
+  if (child) child->set_bounds(bounds);
+  return S_OK;
+}
+
+HRESULT Controller::put_IsVisible(BOOL visible) {
+  if (HRESULT hr = standin_put("ICoreWebView2Controller.put_IsVisible", "IsVisible", visible); FAILED(hr)) return hr;
+  if (child) child->set_visible(visible != FALSE);
+  return S_OK;
+}
+
+HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) {
+  if (HRESULT hr = standin_put("ICoreWebView2Controller2.put_DefaultBackgroundColor", "DefaultBackgroundColor", color);
+      FAILED(hr))
+    return hr;
+  if (child) child->set_background(color);
+  return S_OK;
+}
+
+HRESULT Controller::put_RootVisualTarget(IUnknown* target) {
+  if (HRESULT hr = enter("ICoreWebView2CompositionController.put_RootVisualTarget", target); FAILED(hr)) return hr;
+  // The runtime takes a DirectComposition visual (or a Windows.UI.Composition one): anything else
+  // is refused.
+  static const IID kVisual = {0x4d93059d, 0x097b, 0x4651, {0x9a, 0x60, 0xf0, 0xf2, 0x51, 0x16, 0xe2, 0xf3}};
+  IUnknown* visual = nullptr;
+  if (target && FAILED(target->QueryInterface(kVisual, reinterpret_cast<void**>(&visual)))) return E_INVALIDARG;
+  if (visual) visual->Release();
+  has_visual = target != nullptr;
+  log_line("VIEW " + view->folder + (has_visual ? " root-visual-target set" : " root-visual-target cleared"));
+  return S_OK;
 }
 
 std::vector<Controller*>& all_controllers() {
@@ -158,7 +203,8 @@ std::string Controller::describe() const {
   return name() + " view=" + view->folder + " closed=" + std::to_string(closed) +
          " visible=" + std::to_string(value<BOOL>("IsVisible")) + " bounds=" + format_arg(bounds) +
          " background=" + format_arg(color) + " external-drop=" + std::to_string(value<BOOL>("AllowExternalDrop")) +
-         " zoom=" + format_arg(value<double>("ZoomFactor"));
+         " zoom=" + format_arg(value<double>("ZoomFactor")) +
+         (composition ? " root-visual=" + std::to_string(has_visual) : " child=" + std::string(child && child->handle() ? "1" : "0"));
 }
 
 Controller::~Controller() {
@@ -202,6 +248,7 @@ HRESULT Controller::put_ParentWindow(HWND parent) {
   if (HRESULT hr = standin_put("ICoreWebView2Controller.put_ParentWindow", "ParentWindow", parent); FAILED(hr))
     return hr;
   view->parent = parent;
+  if (child) child->set_parent(parent);
   log_line("VIEW " + view->folder + " new parent " + describe_window(parent));
   return S_OK;
 }
@@ -220,6 +267,7 @@ HRESULT Controller::Close() {
   if (HRESULT hr = enter("ICoreWebView2Controller.Close"); FAILED(hr)) return hr;
   if (closed) return S_OK;
   closed = true;
+  if (child) child->destroy();
   view->close();
   release_handlers();
   return S_OK;

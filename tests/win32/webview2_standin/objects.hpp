@@ -2,11 +2,13 @@
 // The stand-in's WebView2 objects. Each implements by hand what gives the program's calls an
 // effect the tests look at; every other method comes from the generated stubs, which log it.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "child_window.hpp"
 #include "object.hpp"
 #include "webview2_stubs.hpp"
 
@@ -244,13 +246,24 @@ class Controller final : public Object<Controller>,
   HRESULT STDMETHODCALLTYPE Close() override;
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override;
+  HRESULT STDMETHODCALLTYPE put_RootVisualTarget(IUnknown* target) override;
   std::string describe() const;
 
   Environment* environment;
   WebView* view;
   bool composition;
   bool closed = false;
+  // The windowed hosting's child window; none for the composition hosting, which draws into the
+  // visual the program gives it.
+  std::unique_ptr<ChildWindow> child;
+  bool has_visual = false;
 };
+
+// The controller of a view (null once it is gone).
+Controller* controller_of(const WebView* view);
 
 // The views and controllers alive in this process, in the order they were made.
 std::vector<WebView*>& all_views();

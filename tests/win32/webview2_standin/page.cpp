@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "objects.hpp"
+#include "pointer_steps.hpp"
 #include "ui_thread.hpp"
 
 namespace standin {
@@ -185,6 +186,11 @@ class Script {
     if (s.verb == "close") {
       if (!PostMessageW(v->parent, WM_CLOSE, 0, 0)) fail(s, "PostMessage(WM_CLOSE) failed");
       return true;
+    }
+    std::string failure;
+    if (auto done = run_pointer_step(s.verb, v, s.view, s.rest, waited, failure)) {
+      if (!failure.empty()) fail(s, failure);
+      return *done;
     }
     fail(s, "unknown step " + json_text(s.verb));
     return true;

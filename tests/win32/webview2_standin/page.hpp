@@ -22,6 +22,7 @@
 //                                     suite's answer to a MARK it acted on)
 //   sleep <ms>
 //   mark <text>                       a line in the log
+//   drag-region, hit-test, drag, measure: see pointer_steps.hpp
 // Every step is logged "STEP <n> <line>"; a step that cannot be done is logged "STEP-FAILED".
 namespace standin {
 

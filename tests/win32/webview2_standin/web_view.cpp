@@ -130,6 +130,8 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   if (HRESULT hr = enter("ICoreWebView2.Navigate", uri); FAILED(hr)) return hr;
   if (!uri) return E_POINTER;
   if (closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (Controller* c = controller_of(this); c && c->composition && !c->has_visual)
+    log_fault("navigated-without-visual " + folder + ": the composition controller has no root visual target");
   std::wstring target = uri;
   log_line("PAGE " + folder + " navigate " + json_text(utf8(uri)) + " document-created-scripts=" +
            std::to_string(scripts_.size()));
