@@ -1,7 +1,7 @@
 // Runs the engine on the Windows desktop (or Wine's) with a macro list set in code, plays physical
 // input through the script that started it, and checks what the target recorder received.
 //   e2e_driver.exe <work folder>          the suite; exit code 0 when every case passed
-//   e2e_driver.exe <work folder> second   a second instance, which must end inside setup with code 0
+//   e2e_driver.exe <work folder> second   a second instance, which must end with code 0 before anything starts
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -438,7 +438,8 @@ int run(int argc, wchar_t** argv) {
   shell::AppHandle app(&shell, ports.bundle(nullptr));
 
   if (argc > 2 && std::wstring(argv[2]) == L"second") {
-    engine::setup_app(app);  // ends the process with code 0 when another instance runs
+    // As the program does: a second instance ends with code 0 before anything else starts.
+    if (!engine::claim_single_instance(ports.single_instance)) return 0;
     std::printf("the second instance was not refused\n");
     return 3;
   }
@@ -466,6 +467,10 @@ int run(int argc, wchar_t** argv) {
     return 1;
   }
 
+  if (!engine::claim_single_instance(ports.single_instance)) {
+    std::printf("FAIL another instance holds the single-instance lock\n");
+    return 1;
+  }
   engine::setup_app(app);
   for (int i = 0; i < 10'000 && !ports.input.hooks_installed(); ++i) Sleep(1);
   if (!ports.input.hooks_installed()) {
