@@ -17,6 +17,13 @@ mode=${1:-all}
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 4
 [ "$mode" = "--build" ] && exit 0
+# Configuring again changes nothing that was built (the generated headers are written only when
+# their content changes), so a run of this script rebuilds only what was edited.
+cmake --preset windows >/dev/null
+if ! cmake --build --preset windows -- -n | grep -q 'no work to do'; then
+  echo "FAILED: configuring the windows preset again makes the build redo: $(cmake --build --preset windows -- -n | head -5)"
+  exit 1
+fi
 build=$root/build/windows
 
 work=$(mktemp -d /tmp/qm-win32-run.XXXXXX)
@@ -29,6 +36,9 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb 41 99
+# A key the tests hold down (the "hold" trigger) must stay one press: X repeats held keys on a busy
+# machine as soon as the repeat delay has passed, so repeating is off on this private display.
+xset r off
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 echo "Wine prefix $WINEPREFIX on display $DISPLAY"
 start=$SECONDS
