@@ -20,8 +20,10 @@ cmake --build --preset windows -j 4
 # Configuring again changes nothing that was built (the generated headers are written only when
 # their content changes), so a run of this script rebuilds only what was edited.
 cmake --preset windows >/dev/null
-if ! cmake --build --preset windows -- -n | grep -q 'no work to do'; then
-  echo "FAILED: configuring the windows preset again makes the build redo: $(cmake --build --preset windows -- -n | head -5)"
+redone=$(cmake --build --preset windows -j 4 | grep -E '(Building|Linking|Compressing|Generating|Stubs) ' || true)
+if [ -n "$redone" ]; then
+  echo "FAILED: configuring the windows preset again makes the build redo:"
+  echo "$redone" | head -10
   exit 1
 fi
 build=$root/build/windows
