@@ -38,9 +38,6 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb 41 99
-# A key the tests hold down (the "hold" trigger) must stay one press: X repeats held keys on a busy
-# machine as soon as the repeat delay has passed, so repeating is off on this private display.
-xset r off
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 echo "Wine prefix $WINEPREFIX on display $DISPLAY"
 start=$SECONDS

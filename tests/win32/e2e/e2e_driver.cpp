@@ -121,8 +121,11 @@ class Suite {
       if (!matches(*mine[i], e)) break;
     }
     check(!mine.empty() && mine.back()->message == WM_KEYUP, "A is left released");
-    check(physical_since_start(WM_KEYDOWN, kScanF6) == 1 && physical_since_start(WM_KEYUP, kScanF6) == 1,
-          "the trigger key itself reached the application once, pressed and released");
+    // X repeats a key held past its repeat delay (a busy machine holds it that long; switching
+    // repetition off on the display did not stop Wine's repeats): every press of the held trigger
+    // reaches the application, then one release.
+    check(physical_since_start(WM_KEYDOWN, kScanF6) >= 1 && physical_since_start(WM_KEYUP, kScanF6) == 1,
+          "the trigger key itself reached the application, pressed (X may repeat it) and released once");
   }
 
   void toggle_macro_sends_records_in_order() {

@@ -101,9 +101,13 @@ failure_case() {
   grep -aq 'STEP-FAILED' "$log" && problems+=("steps failed: $(grep -a 'STEP-FAILED' "$log" | head -3 | tr '\n' ' ')")
   local down
   down=$(grep -a 'KEYS-DOWN at-exit' "$log" | awk '{print $NF}')
-  [ "$down" = "-" ] || problems+=("keys still down when the process ended: ${down:-not recorded}")
+  # A, the macro's key (the Return that answers the message box may still be on its way up).
+  case ",$down," in
+    ,, ) problems+=("the keys down at the end were not recorded") ;;
+    *,sc1E,*) problems+=("A was still down when the process ended: $down") ;;
+  esac
   if [ -z "$mode" ]; then
-    grep -aq 'KEYS-DOWN step-[0-9]* \(.*,\)\?65\(,\|$\)' "$log" || problems+=("the macro never held A before the failure")
+    grep -aq 'KEYS-DOWN step-[0-9]* .*sc1E' "$log" || problems+=("the macro never held A before the failure")
   fi
   if [ "$case" = renderer-ends ]; then
     [ "$(grep -ac 'PAGE view1 reload' "$log")" -eq 1 ] || problems+=("the page was not loaded again exactly once")

@@ -10,7 +10,10 @@ namespace standin {
 
 bool mode_is(std::wstring_view mode);
 
-// Logs "KEYS-DOWN <when> <virtual keys>": the keys the system holds down now (none: "-").
+// Follows the keyboard from now on (a low-level hook on a thread of its own).
+void watch_keys();
+// Logs "KEYS-DOWN <when> <keys>": the keys held down now as the keyboard hook saw them, by scan
+// code ("sc1E" for A, "scE01D" for the right Ctrl), or "-" for none.
 void log_keys_down(std::string_view when);
 
 }  // namespace standin

@@ -277,6 +277,7 @@ void start_page_script() {
   wchar_t path[MAX_PATH * 2];
   DWORD n = GetEnvironmentVariableW(L"QM_STANDIN_PAGE", path, MAX_PATH * 2);
   if (n == 0 || n >= MAX_PATH * 2) return;
+  watch_keys();
   auto script = std::make_shared<Script>(read_steps(path));
   log_line("SCRIPT started");
   tick_here([script] { script->tick(); });
