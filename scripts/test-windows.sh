@@ -17,6 +17,15 @@ mode=${1:-all}
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 4
 [ "$mode" = "--build" ] && exit 0
+# Configuring again changes nothing that was built (the generated headers are written only when
+# their content changes), so a run of this script rebuilds only what was edited.
+cmake --preset windows >/dev/null
+redone=$(cmake --build --preset windows -j 4 | grep -E '(Building|Linking|Compressing|Generating|Stubs) ' || true)
+if [ -n "$redone" ]; then
+  echo "FAILED: configuring the windows preset again makes the build redo:"
+  echo "$redone" | head -10
+  exit 1
+fi
 build=$root/build/windows
 
 work=$(mktemp -d /tmp/qm-win32-run.XXXXXX)

@@ -215,6 +215,28 @@ export async function startRecorder(display) {
   };
 }
 
+// Every window mapped on the display from now on, as [{ window, pid }] (pid null where the window
+// names none).
+export async function watchMaps(display) {
+  const watcher = child(join(buildDir, "tests/program/qm-x-client"), ["maps"], { ...process.env, DISPLAY: display.name });
+  await waitFor("the map watcher", () => watcher.out.stdout.startsWith("ready\n"), 10000);
+  return {
+    maps: () => watcher.out.stdout.split("\n").slice(1).filter(Boolean).map((line) => {
+      const [, window, pid] = /^map (\S+) pid=(\S+)$/.exec(line) ?? [];
+      return { window, pid: pid === "-" ? null : Number(pid) };
+    }),
+    stop: async () => { watcher.kill(); await within(5000, "the map watcher to end", watcher.exited).catch(() => watcher.kill("SIGKILL")); },
+  };
+}
+
+// How long a plain start of `exe` takes here and now, in ms: the dynamic linker loads it and its
+// libraries and ends it before any of its code runs.
+export function plainStartMs(exe) {
+  const start = process.hrtime.bigint();
+  execFileSync(exe, [], { env: { ...process.env, LD_TRACE_LOADED_OBJECTS: "1" }, stdio: "ignore", timeout: 10000 });
+  return Number(process.hrtime.bigint() - start) / 1e6;
+}
+
 // Proportional set size of a process and all its descendants, in kB.
 export function treePss(pid) {
   const children = new Map();

@@ -8,7 +8,8 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { By } from "selenium-webdriver";
 import {
-  attachDriver, boundedTest, buildDir, watchdog, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xClient, xWindows, xdotool,
+  attachDriver, boundedTest, buildDir, watchdog, invoke, plainStartMs, printed, screenshot, sleep, startDisplay, startProgram, stopAll,
+  waitFor, watchMaps, xClient, xWindows, xdotool,
 } from "./harness.mjs";
 
 const exe = join(buildDir, "src/app/quenloria-macros");
@@ -401,12 +402,27 @@ describe("the process", () => {
     assert.equal(await driver.getCurrentUrl(), "quenloria://app/index.html");
   });
 
-  test("a second start ends with exit code 0 and the first keeps running", async () => {
-    const second = await startProgram(display, { exe, automation: false });
-    const code = await Promise.race([second.exited, sleep(15000).then(() => "still running")]);
-    second.kill();
-    second.removeData();
-    assert.equal(code, 0);
+  test("a second start, with the display written any way, ends at once with exit code 0 and maps no window", async () => {
+    const watcher = await watchMaps(display);
+    try {
+      // A second start stops before any window, web process or engine thread exists, so it ends
+      // within a small multiple of what merely loading the executable costs on this machine.
+      const bound = Math.max(1000, 5 * plainStartMs(exe));
+      for (const name of [display.name, `${display.name}.0`, `unix${display.name}`, `localhost${display.name}.0`]) {
+        const second = await startProgram({ name }, { exe, automation: false });
+        const code = await Promise.race([second.exited, sleep(15000).then(() => "still running")]);
+        const took = Date.now() - second.startedAt;
+        second.kill();
+        second.removeData();
+        assert.equal(code, 0, `DISPLAY=${name}: ${printed(second)}`);
+        assert.ok(took <= bound, `DISPLAY=${name}: the second start took ${took} ms, more than ${Math.round(bound)} ms`);
+      }
+      await sleep(300);  // a map the server had yet to report
+      const foreign = watcher.maps().filter((m) => m.pid !== program.pid);
+      assert.deepEqual(foreign, [], "no window but the first instance's was mapped");
+    } finally {
+      await watcher.stop();
+    }
     assert.equal(program.proc.exitCode, null);
     assert.equal(xWindows(display, "Quenloria Macros").length, 1);
   });

@@ -8,6 +8,7 @@
 
 #include "shell/page_assets.hpp"
 #include "shell/webview2/page_protocol.hpp"
+#include "shell/webview2/webview2_loader.hpp"
 #include "shell/webview2/webview2_shell.hpp"
 #include "shell/webview2/wide_text.hpp"
 
@@ -129,6 +130,10 @@ void WebWindow::place_and_show() {
     MARGINS margins{-1, -1, -1, -1};
     DwmExtendFrameIntoClientArea(window_, &margins);
   }
+  // Shown once its first page has loaded (show()).
+}
+
+void WebWindow::show() {
   if (!options_.visible) return;
   if (options_.maximized) {
     ShowWindow(window_, SW_SHOWMAXIMIZED);
@@ -175,8 +180,8 @@ void WebWindow::start_web_view() {
           });
       const HRESULT started = three->CreateCoreWebView2CompositionController(window_, composed.get());
       if (FAILED(started))
-        std::fprintf(stderr, "the web view of window \"%s\" cannot be created (0x%08lX)\n", label.c_str(),
-                     static_cast<unsigned long>(started));
+        shell_.window_failed(*this, web_view_failure_text(label, "WebView2 could not create its web view (error " +
+                                                                     hresult_words(started) + ")"));
       return;
     }
     std::fprintf(stderr,
@@ -184,10 +189,10 @@ void WebWindow::start_web_view() {
                  "which may show nothing in it\n",
                  label.c_str());
   }
-  const HRESULT started = environment->CreateCoreWebView2Controller(window_, done.get());
+  const HRESULT started = create_controller(environment, done.get());
   if (FAILED(started))
-    std::fprintf(stderr, "the web view of window \"%s\" cannot be created (0x%08lX)\n", label.c_str(),
-                 static_cast<unsigned long>(started));
+    shell_.window_failed(*this, web_view_failure_text(label, "WebView2 could not create its web view (error " +
+                                                                 hresult_words(started) + ")"));
   (void)shell;
 }
 
@@ -207,14 +212,14 @@ void WebWindow::composition_ready(HRESULT result, ICoreWebView2CompositionContro
 
 void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || !controller) {
-    std::fprintf(stderr, "the web view of window \"%s\" cannot be created (0x%08lX)\n", options_.label.c_str(),
-                 static_cast<unsigned long>(result));
-    return;
+    return shell_.window_failed(*this, web_view_failure_text(options_.label, "WebView2 could not create its web view (error " +
+                                                                                 hresult_words(FAILED(result) ? result : E_POINTER) + ")"));
   }
   controller_ = Com<ICoreWebView2Controller>::share(controller);
-  if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_) {
+  if (HRESULT got = controller_->get_CoreWebView2(view_.put()); FAILED(got) || !view_) {
     release_web_view();
-    return;
+    return shell_.window_failed(*this, web_view_failure_text(options_.label, "WebView2 gave no web view (error " +
+                                                                                 hresult_words(FAILED(got) ? got : E_POINTER) + ")"));
   }
   if (options_.transparent) {
     if (auto c2 = controller_.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2))
@@ -248,7 +253,9 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
   }
 
   EventRegistrationToken token{};
-  view_->add_NavigationStarting(
+  // A handler that did not register leaves the page without a rule it relies on (the refusal of
+  // other addresses among them): the window fails instead of running without it.
+  bool ok = registered("the handler of NavigationStarting", view_->add_NavigationStarting(
       make_handler<ICoreWebView2NavigationStartingEventHandler>(
           IID_ICoreWebView2NavigationStartingEventHandler,
           [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
@@ -257,8 +264,8 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
             return S_OK;
           })
           .get(),
-      &token);
-  view_->add_NewWindowRequested(
+      &token));
+  ok = ok && registered("the handler of NewWindowRequested", view_->add_NewWindowRequested(
       make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
           IID_ICoreWebView2NewWindowRequestedEventHandler,
           [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
@@ -267,10 +274,11 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
             return S_OK;
           })
           .get(),
-      &token);
+      &token));
   const std::wstring filter = wide(std::string(kOrigin) + "/*");
-  view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-  view_->add_WebResourceRequested(
+  ok = ok && registered("the filter of the program's own address",
+                        view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+  ok = ok && registered("the handler of WebResourceRequested", view_->add_WebResourceRequested(
       make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
           IID_ICoreWebView2WebResourceRequestedEventHandler,
           [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
@@ -278,8 +286,8 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
             return S_OK;
           })
           .get(),
-      &token);
-  view_->add_WebMessageReceived(
+      &token));
+  ok = ok && registered("the handler of WebMessageReceived", view_->add_WebMessageReceived(
       make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
           IID_ICoreWebView2WebMessageReceivedEventHandler,
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
@@ -293,7 +301,31 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
             return S_OK;
           })
           .get(),
-      &token);
+      &token));
+  ok = ok && registered("the handler of NavigationCompleted", view_->add_NavigationCompleted(
+      make_handler<ICoreWebView2NavigationCompletedEventHandler>(
+          IID_ICoreWebView2NavigationCompletedEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+            BOOL success = FALSE;
+            COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+            if (FAILED(args->get_IsSuccess(&success))) success = FALSE;
+            if (!success) args->get_WebErrorStatus(&status);
+            navigation_completed(success, status);
+            return S_OK;
+          })
+          .get(),
+      &token));
+  ok = ok && registered("the handler of ProcessFailed", view_->add_ProcessFailed(
+      make_handler<ICoreWebView2ProcessFailedEventHandler>(
+          IID_ICoreWebView2ProcessFailedEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+            COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+            if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) process_failed(kind);
+            return S_OK;
+          })
+          .get(),
+      &token));
+  if (!ok) return;
 
   controller_->put_IsVisible(TRUE);
   fit_web_view();
@@ -305,7 +337,7 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
   HWND window = window_;
   const std::wstring script = wide(prelude_script(options_.label, !native_drag));
   const std::wstring address = wide(page_address(options_.page));
-  view_->AddScriptToExecuteOnDocumentCreated(
+  registered("the script that connects the page", view_->AddScriptToExecuteOnDocumentCreated(
       script.c_str(), make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
                           IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                           [window, address](HRESULT result, LPCWSTR) -> HRESULT {
@@ -313,15 +345,11 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
                                              ? reinterpret_cast<WebWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA))
                                              : nullptr;
                             if (!self || !self->view_) return S_OK;
-                            if (FAILED(result)) {
-                              std::fprintf(stderr, "the page prelude of window \"%s\" was refused (0x%08lX)\n",
-                                           self->options_.label.c_str(), static_cast<unsigned long>(result));
-                              return S_OK;
-                            }
-                            self->view_->Navigate(address.c_str());
+                            if (self->registered("the script that connects the page", result))
+                              self->registered("the navigation to the page", self->view_->Navigate(address.c_str()));
                             return S_OK;
                           })
-                          .get());
+                          .get()));
 }
 
 void WebWindow::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -447,7 +475,7 @@ LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_SIZE:
-      fit_web_view();
+      follow_size(wparam);
       if (edges_) edges_->place();
       break;
     case WM_PARENTNOTIFY:

@@ -53,6 +53,14 @@ class WebWindow {
   void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
   void fit_web_view();
   LRESULT hit_test(LPARAM lparam);
+  // web_view_lifecycle.cpp
+  HRESULT create_controller(ICoreWebView2Environment* environment,
+                            ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done);
+  bool registered(const char* what, HRESULT result);  // false (and the window failed) on an error
+  void navigation_completed(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+  void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  void follow_size(WPARAM kind);
+  void show();
 
   WebView2Shell& shell_;
   const WindowOptions options_;
@@ -63,7 +71,15 @@ class WebWindow {
   std::unique_ptr<ResizeEdges> edges_;
   Com<ICoreWebView2Controller> controller_;
   Com<ICoreWebView2> view_;
+  bool start_failed_ = false;
+  bool first_page_loaded_ = false;
+  bool minimised_ = false;
+  int reloads_ = 0;
 };
+
+// Where the runtime cannot be given controller options, asks for a transparent first frame through
+// the environment variable, before the environment is made.
+void see_through_from_the_first_frame(const std::vector<WindowOptions>& windows);
 
 // Registers the window class of the application's windows once.
 const wchar_t* web_window_class();

@@ -146,6 +146,31 @@ def main():
     if not main_view:
         return check.report()
 
+    # --- no white flash, no page laid out at a minimised size
+    controllers = {}
+    for _, _, text in run.find(r'^VIEW view\d+ \S*controller#'):
+        m = re.match(r'VIEW (view\d+) (\S+) parent (.*)', text)
+        controllers[m.group(1)] = m.group(2)
+        fields = window_fields(m.group(3))
+        check(fields.get('first-frame-background', '').startswith('argb(0,'),
+              f'{m.group(1)}: the web view is see-through from its first frame', text)
+        check(fields.get('visible') == '0', f'{m.group(1)}: its window is not shown before its page has loaded', text)
+    main_controller = controllers.get(main_view)
+    if main_controller:
+        calls = run.find(rf'^CALL {re.escape(main_controller)} ICoreWebView2Controller\.put_(Bounds|IsVisible)\(')
+        small = []
+        for _, _, text in calls:
+            m = re.search(r'put_Bounds\(\{(-?\d+),(-?\d+),(-?\d+),(-?\d+)\}\)', text)
+            if m and (int(m.group(3)) - int(m.group(1)) < 960 or int(m.group(4)) - int(m.group(2)) < 640):
+                small.append(text)
+        check(not small, 'the page of "main" is never given a size below 960 x 640', '; '.join(small[:3]))
+        minimizing, restored = run.first(r'^MARK minimizing'), run.first(r'^MARK restored')
+        if check(minimizing is not None and restored is not None, 'the window "main" was minimised and restored'):
+            during = [t for at, _, t in calls if minimizing[0] <= at <= restored[0] and 'put_IsVisible' in t]
+            check([t[-2] for t in during] == ['0', '1'],
+                  'minimising hides the page of "main" and restoring shows it again (IsVisible false, then true)',
+                  '; '.join(during) or 'no IsVisible call')
+
     # --- the label before any page script
     for label, view in (('main', main_view), ('hud', hud_view)):
         if not view:

@@ -1,4 +1,6 @@
 // The environment, its controllers and their settings.
+#include "controller_options.hpp"
+#include "modes.hpp"
 #include "objects.hpp"
 #include "ui_thread.hpp"
 
@@ -47,15 +49,25 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
                                                   ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   if (HRESULT hr = enter("ICoreWebView2Environment.CreateCoreWebView2Controller", parent, handler); FAILED(hr))
     return hr;
+  return make_controller(parent, handler, first_frame_background());
+}
+
+HRESULT Environment::make_controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
+                                     COREWEBVIEW2_COLOR background) {
   if (!handler) return E_POINTER;
   if (!IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
   handler->AddRef();
   add_ref();
-  post_here([this, parent, handler] {
-    auto* controller = new Controller(this, parent, false);
-    handler->Invoke(S_OK, static_cast<ICoreWebView2Controller*>(controller));
+  post_here([this, parent, handler, background] {
+    if (mode_is(L"controller-fails")) {
+      log_line("MODE controller-fails: the controller's creation completes with E_ACCESSDENIED");
+      handler->Invoke(E_ACCESSDENIED, nullptr);
+    } else {
+      auto* controller = new Controller(this, parent, false, background);
+      handler->Invoke(S_OK, static_cast<ICoreWebView2Controller*>(controller));
+      controller->release();  // the program holds what it kept
+    }
     handler->Release();
-    controller->release();  // the program holds what it kept
     release();
   });
   return S_OK;
@@ -71,7 +83,7 @@ HRESULT Environment::CreateCoreWebView2CompositionController(
   handler->AddRef();
   add_ref();
   post_here([this, parent, handler] {
-    auto* controller = new Controller(this, parent, true);
+    auto* controller = new Controller(this, parent, true, first_frame_background());
     handler->Invoke(S_OK, static_cast<ICoreWebView2CompositionController*>(controller));
     handler->Release();
     controller->release();
@@ -132,7 +144,7 @@ std::string Settings::describe() const {
   return out;
 }
 
-Controller::Controller(Environment* env, HWND parent, bool comp)
+Controller::Controller(Environment* env, HWND parent, bool comp, COREWEBVIEW2_COLOR background)
     : Object(comp ? "composition-controller" : "controller"), environment(env), composition(comp) {
   environment->add_ref();
   set_value<HWND>("ParentWindow", parent);
@@ -141,12 +153,14 @@ Controller::Controller(Environment* env, HWND parent, bool comp)
   set_value<double>("RasterizationScale", GetDpiForWindow(parent) / 96.0);
   set_value<BOOL>("ShouldDetectMonitorScaleChanges", TRUE);
   set_value<BOOL>("AllowExternalDrop", TRUE);
-  set_value<COREWEBVIEW2_COLOR>("DefaultBackgroundColor", COREWEBVIEW2_COLOR{255, 255, 255, 255});
+  set_value<COREWEBVIEW2_COLOR>("DefaultBackgroundColor", background);
   view = new WebView(parent, "view" + std::to_string(all_views().size() + 1));
   all_controllers().push_back(this);
-  log_line("VIEW " + view->folder + " " + name() + " parent " + describe_window(parent));
+  log_line("VIEW " + view->folder + " " + name() + " parent " + describe_window(parent) +
+           " first-frame-background=" + format_arg(background));
   if (!composition) {
     child = std::make_unique<ChildWindow>(parent, view->folder);
+    child->set_background(background);
     Settings* s = view->settings;
     child->set_caption_regions([s] { return s->value<BOOL>("IsNonClientRegionSupportEnabled") != FALSE; });
     child->set_visible(true);

@@ -30,6 +30,16 @@ class Environment final : public Object<Environment>, public Stub_ICoreWebView2E
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** response) override;
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override;
+  // controller_options.cpp
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override;
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+      HWND parent, ICoreWebView2ControllerOptions* options,
+      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+
+ private:
+  // Completes the creation on this thread, as the runtime does, with the first frame's background.
+  HRESULT make_controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
+                          COREWEBVIEW2_COLOR background);
 };
 
 class Settings final : public Object<Settings>, public Stub_ICoreWebView2Settings9<Settings> {
@@ -183,6 +193,7 @@ class WebView final : public Object<WebView>, public Stub_ICoreWebView2_29<WebVi
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
@@ -235,7 +246,7 @@ class Controller final : public Object<Controller>,
                          public Stub_ICoreWebView2Controller4<Controller>,
                          public Stub_ICoreWebView2CompositionController5<Controller> {
  public:
-  Controller(Environment* environment, HWND parent, bool composition);
+  Controller(Environment* environment, HWND parent, bool composition, COREWEBVIEW2_COLOR background);
   ~Controller() override;
   STANDIN_IUNKNOWN()
   void* query(REFIID riid);
