@@ -37,8 +37,11 @@ void run_save_macros(const CommandCall& call) {
   if (auto fast = fast_read_macros(call)) {
     macros = std::move(*fast);
   } else {
-    model::RecordReader reader(macros);
-    auto open = [&reader]() -> model::RecordReader& { return reader; };
+    std::optional<model::RecordReader> reader;
+    auto open = [&]() -> model::RecordReader& {
+      macros.clear();
+      return reader.emplace(macros);
+    };
     if (auto refusal = shell::read_argument(call, "macros", open)) return call.responder.reject(*refusal);
   }
   if (auto failure = save_macros(call.app, std::move(macros))) return call.responder.reject(*failure);
