@@ -83,8 +83,12 @@ TEST_F(Storage, SetSnapTapWritesThreeLines) {
 void expect_save_error(const shell::headless::CallAnswer& answer, std::string_view file, std::string_view step,
                        std::string_view reason = {}) {
   EXPECT_FALSE(answer.ok) << answer.text;
-  EXPECT_EQ(answer.text.rfind("could not save " + std::string(file) + ": ", 0), 0u) << answer.text;
-  EXPECT_NE(answer.text.find("(" + std::string(step)), std::string::npos) << answer.text;
+  const std::string_view text = answer.text;
+  EXPECT_TRUE(text.starts_with("could not save ") && text.substr(15).starts_with(file) &&
+              text.substr(15 + file.size()).starts_with(": "))
+      << text;
+  const auto open = text.find('(');
+  EXPECT_TRUE(open != std::string_view::npos && text.substr(open + 1).starts_with(step)) << text;
   EXPECT_NE(answer.text.find(reason), std::string::npos) << answer.text;
 }
 
