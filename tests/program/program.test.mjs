@@ -82,47 +82,6 @@ describe("the page's controls write the data folder", () => {
   });
 });
 
-describe("a store that does not reach the disk", () => {
-  // The tests run as root, for whom no permission bars a write: a folder in the place of the
-  // temporary file makes the write fail as a read-only folder does for a user.
-  const noticeText = () => driver.executeScript("const n = document.querySelector('[data-testid=save-error]'); return n ? n.innerText : null");
-
-  test("a failed save of the macros is shown with its reason; the retry after the fix stores the whole list", async () => {
-    await driver.findElement(By.css('[data-nav="MACROS"]')).click();
-    const file = join(dataFolder, "macros.json");
-    const before = readFileSync(file, "utf8");
-    mkdirSync(join(dataFolder, "macros.tmp"));
-    await click("add-macro");
-    const text = await waitFor("the save notice", noticeText, 5000);
-    assert.match(text, /Не удалось сохранить макросы: could not save macros\.json: is a directory \(creating macros\.tmp\)\./);
-    assert.equal(readFileSync(file, "utf8"), before, "the stored list is left as it was");
-    shot("save-error");
-    rmdirSync(join(dataFolder, "macros.tmp"));
-    await click("save-retry");
-    await waitFor("the notice to go", async () => (await noticeText()) === null, 5000);
-    const stored = JSON.parse(readFileSync(file, "utf8"));
-    assert.equal(stored.length, 2, "both macros are stored");
-    assert.deepEqual(readdirSync(dataFolder).sort(), ["macros.json", "settings.json"]);
-  });
-
-  test("a failed save of the snap switch shows in the same notice and the switch keeps the user's value", async () => {
-    await click("gear");
-    await waitFor("the features page", () => driver.executeScript("return !!document.querySelector('[data-testid=snap-switch]')"));
-    mkdirSync(join(dataFolder, "settings.tmp"));
-    await click("snap-switch");
-    const text = await waitFor("the save notice", noticeText, 5000);
-    assert.match(text, /Не удалось сохранить настройки: could not save settings\.json: is a directory \(creating settings\.tmp\)\./);
-    assert.equal(await driver.executeScript("return document.querySelector('[data-testid=snap-switch] [role=switch]').getAttribute('aria-checked')"), "true");
-    shot("settings-save-error");
-    rmdirSync(join(dataFolder, "settings.tmp"));
-    await click("save-retry");
-    await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": true\n}');
-    await waitFor("the notice to go", async () => (await noticeText()) === null, 5000);
-    await click("snap-switch");
-    await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": false\n}');
-  });
-});
-
 describe("the frameless window", () => {
   // A point of an element in screen coordinates, and which marked area the page has there.
   async function pointOf(selector, window) {
@@ -300,6 +259,47 @@ describe("the HUD's frames", () => {
       await invoke(driver, "toggle_hud", { show: false });
       await waitFor("the HUD to close", () => xWindows(display, "HUD").length === 0);
     }
+  });
+});
+
+describe("a store that does not reach the disk", () => {
+  // The tests run as root, for whom no permission bars a write: a folder in the place of the
+  // temporary file makes the write fail as a read-only folder does for a user.
+  const noticeText = () => driver.executeScript("const n = document.querySelector('[data-testid=save-error]'); return n ? n.innerText : null");
+
+  test("a failed save of the macros is shown with its reason; the retry after the fix stores the whole list", async () => {
+    await driver.findElement(By.css('[data-nav="MACROS"]')).click();
+    const file = join(dataFolder, "macros.json");
+    const before = readFileSync(file, "utf8");
+    mkdirSync(join(dataFolder, "macros.tmp"));
+    await click("add-macro");
+    const text = await waitFor("the save notice", noticeText, 5000);
+    assert.match(text, /Не удалось сохранить макросы: could not save macros\.json: is a directory \(creating macros\.tmp\)\./);
+    assert.equal(readFileSync(file, "utf8"), before, "the stored list is left as it was");
+    shot("save-error");
+    rmdirSync(join(dataFolder, "macros.tmp"));
+    await click("save-retry");
+    await waitFor("the notice to go", async () => (await noticeText()) === null, 5000);
+    const stored = JSON.parse(readFileSync(file, "utf8"));
+    assert.equal(stored.length, 2, "both macros are stored");
+    assert.deepEqual(readdirSync(dataFolder).sort(), ["macros.json", "settings.json"]);
+  });
+
+  test("a failed save of the snap switch shows in the same notice and the switch keeps the user's value", async () => {
+    await click("gear");
+    await waitFor("the features page", () => driver.executeScript("return !!document.querySelector('[data-testid=snap-switch]')"));
+    mkdirSync(join(dataFolder, "settings.tmp"));
+    await click("snap-switch");
+    const text = await waitFor("the save notice", noticeText, 5000);
+    assert.match(text, /Не удалось сохранить настройки: could not save settings\.json: is a directory \(creating settings\.tmp\)\./);
+    assert.equal(await driver.executeScript("return document.querySelector('[data-testid=snap-switch] [role=switch]').getAttribute('aria-checked')"), "true");
+    shot("settings-save-error");
+    rmdirSync(join(dataFolder, "settings.tmp"));
+    await click("save-retry");
+    await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": true\n}');
+    await waitFor("the notice to go", async () => (await noticeText()) === null, 5000);
+    await click("snap-switch");
+    await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": false\n}');
   });
 });
 
