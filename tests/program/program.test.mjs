@@ -3,7 +3,7 @@
 // scripts/test-program.sh runs this suite once the program and the built page are in the build.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync, statSync, existsSync } from "node:fs";
+import { readFileSync, readdirSync, statSync, existsSync, mkdirSync, rmdirSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { By } from "selenium-webdriver";
@@ -378,6 +378,47 @@ describe("the HUD's frames", () => {
       await invoke(driver, "toggle_hud", { show: false });
       await waitFor("the HUD to close", () => xWindows(display, "HUD").length === 0);
     }
+  });
+});
+
+describe("a store that does not reach the disk", () => {
+  // The tests run as root, for whom no permission bars a write: a folder in the place of the
+  // temporary file makes the write fail as a read-only folder does for a user.
+  const noticeText = () => driver.executeScript("const n = document.querySelector('[data-testid=save-error]'); return n ? n.innerText : null");
+
+  test("a failed save of the macros is shown with its reason; the retry after the fix stores the whole list", async () => {
+    await driver.findElement(By.css('[data-nav="MACROS"]')).click();
+    const file = join(dataFolder, "macros.json");
+    const before = readFileSync(file, "utf8");
+    mkdirSync(join(dataFolder, "macros.tmp"));
+    await click("add-macro");
+    const text = await waitFor("the save notice", noticeText, 5000);
+    assert.match(text, /Не удалось сохранить макросы: could not save macros\.json: is a directory \(creating macros\.tmp\)\./);
+    assert.equal(readFileSync(file, "utf8"), before, "the stored list is left as it was");
+    shot("save-error");
+    rmdirSync(join(dataFolder, "macros.tmp"));
+    await click("save-retry");
+    await waitFor("the notice to go", async () => (await noticeText()) === null, 5000);
+    const stored = JSON.parse(readFileSync(file, "utf8"));
+    assert.equal(stored.length, 2, "both macros are stored");
+    assert.deepEqual(readdirSync(dataFolder).sort(), ["macros.json", "settings.json"]);
+  });
+
+  test("a failed save of the snap switch shows in the same notice and the switch keeps the user's value", async () => {
+    await click("gear");
+    await waitFor("the features page", () => driver.executeScript("return !!document.querySelector('[data-testid=snap-switch]')"));
+    mkdirSync(join(dataFolder, "settings.tmp"));
+    await click("snap-switch");
+    const text = await waitFor("the save notice", noticeText, 5000);
+    assert.match(text, /Не удалось сохранить настройки: could not save settings\.json: is a directory \(creating settings\.tmp\)\./);
+    assert.equal(await driver.executeScript("return document.querySelector('[data-testid=snap-switch] [role=switch]').getAttribute('aria-checked')"), "true");
+    shot("settings-save-error");
+    rmdirSync(join(dataFolder, "settings.tmp"));
+    await click("save-retry");
+    await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": true\n}');
+    await waitFor("the notice to go", async () => (await noticeText()) === null, 5000);
+    await click("snap-switch");
+    await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": false\n}');
   });
 });
 
