@@ -210,12 +210,13 @@ Drain drain_events(InputChannel& channel, const std::shared_ptr<EngineState>& st
   do {
     if (!channel.try_take_role()) return Drain::HeldElsewhere;
     while (const auto event = channel.pop()) {
-      DeferredWork after;
-      const DispatchOutcome outcome = dispatch_leaving_after(state, *event, after);
+      DispatchOutcome outcome;
       if (left != nullptr) {
+        DeferredWork after;
+        outcome = dispatch_leaving_after(state, *event, after);
         left->add(after);
       } else {
-        complete_deferred(*state, after);
+        outcome = dispatch_event(state, *event);
       }
       // A player woken for this press and left without a job goes back to sleep now.
       state->players.park_woken();
