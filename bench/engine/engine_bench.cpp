@@ -333,7 +333,7 @@ void bench_dispatcher(bool quick) {
         took.store(std::chrono::duration<double, std::nano>(Clock::now() - t0).count(), std::memory_order_release);
         return 0;
       }
-      void finish(std::uint32_t) override {}
+      void complete(std::uint32_t) override {}
     };
     const auto work = std::make_shared<TimedPress>();
     work->state = parked_state;
