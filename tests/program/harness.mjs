@@ -180,12 +180,19 @@ export function xWindows(display, title) {
     ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env, timeout: 10000 }).toString().trim().split("\n").filter(Boolean);
   } catch { return []; }
   // GTK keeps a mapped 1 x 1 window outside the screen for drag and drop once a drag has been
-  // made, under the program's title: it is no window a user sees.
+  // made, under the program's title: it is no window a user sees. A window that is gone by the time
+  // it is measured (such a window, unmapped meanwhile) is left out too.
   return ids.map((id) => {
-    const g = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { env, timeout: 10000 }).toString();
+    let g;
+    try {
+      g = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { env, timeout: 10000, stdio: ["ignore", "pipe", "pipe"] }).toString();
+    } catch (error) {
+      if (/BadWindow/.test(String(error.stderr ?? error.message))) return null;
+      throw error;
+    }
     const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
     return { id, x: +v.X, y: +v.Y, width: +v.WIDTH, height: +v.HEIGHT };
-  }).filter((w) => w.x + w.width > 0 && w.y + w.height > 0);
+  }).filter((w) => w && w.x + w.width > 0 && w.y + w.height > 0);
 }
 
 export function xdotool(display, ...args) {
