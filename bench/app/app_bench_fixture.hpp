@@ -13,16 +13,26 @@
 #include "lib/commands/invoke_handler.hpp"
 #include "lib/main_window_close.hpp"
 #include "model/macro_model.hpp"
+#ifdef _WIN32
+#include "platform/win32/files.hpp"
+#else
 #include "platform/linux/files.hpp"
+#endif
 #include "shell/headless/headless_shell.hpp"
 
 namespace qm::bench {
 
 namespace fs = std::filesystem;
 
-class RootedFiles : public platform::linux_port::LinuxFiles {
+#ifdef _WIN32
+using SystemFiles = platform::win32::Win32Files;
+#else
+using SystemFiles = platform::linux_port::LinuxFiles;
+#endif
+
+class RootedFiles : public SystemFiles {
  public:
-  RootedFiles(fs::path root, bool flush) : LinuxFiles(flush), root_(std::move(root)) {}
+  RootedFiles(fs::path root, bool flush) : SystemFiles(flush), root_(std::move(root)) {}
   fs::path user_data_root() override { return root_; }
 
  private:
