@@ -25,6 +25,6 @@ void keep_freed_memory_for_reuse() {
   (void)mallopt(M_TRIM_THRESHOLD, kFreeMemoryKept);
 }
 
-void give_back_free_memory() { (void)malloc_trim(kFreeMemoryKept); }
+void LinuxMemory::give_back_free_memory() { (void)malloc_trim(kFreeMemoryKept); }
 
 }  // namespace qm::platform::linux_port

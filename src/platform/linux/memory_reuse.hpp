@@ -6,6 +6,8 @@
 // microseconds a page on virtual machines, against about 0.1 to fill it). A call with 10,000 macros
 // moves some 60 MB of text and records.
 
+#include "platform/memory_port.hpp"
+
 namespace qm::platform::linux_port {
 
 // Keeps freed memory for reuse up to a bound: one heap for every thread (each thread still keeps
@@ -13,5 +15,12 @@ namespace qm::platform::linux_port {
 // taken from it rather than mapped one by one, and up to 256 MiB of free memory kept. Call once
 // at start, before any other thread exists.
 void keep_freed_memory_for_reuse();
+
+// Gives back what the heap keeps beyond that bound, free blocks inside the heap included (which the
+// library keeps until it is asked, whatever the bound).
+class LinuxMemory : public MemoryPort {
+ public:
+  void give_back_free_memory() override;
+};
 
 }  // namespace qm::platform::linux_port
