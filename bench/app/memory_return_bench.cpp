@@ -2,7 +2,8 @@
 // program that sits in the background all day should give back what one large list took once the
 // call has ended. Three rounds of a save (the page's message, read as a shell reads it) and a load,
 // each with the process's own memory before the call, the most seen during it (sampled every
-// millisecond by a thread of its own) and after it, beside the call's time.
+// 2 ms by a thread of its own) and after it (once the worker has let go of the call), beside the
+// call's time and the processor time the process spent on it (the sampling's own share included).
 //
 //   qm_memory_bench [macros=10000] [rounds=3]
 //
@@ -39,7 +40,7 @@ double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / (102
 
 std::uint64_t own_memory() { return bench::own_memory_bytes().value_or(0); }
 
-// The most memory seen while a call runs, sampled every millisecond by a thread of its own.
+// The most memory seen while a call runs, sampled every 2 ms by a thread of its own.
 class PeakSampler {
  public:
   PeakSampler() : thread_([this] { run(); }) {}
@@ -73,7 +74,7 @@ class PeakSampler {
       }
       lock.unlock();
       const std::uint64_t now = own_memory();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
       lock.lock();
       if (sampling_ && now > peak_) peak_ = now;
     }
@@ -89,7 +90,7 @@ class PeakSampler {
 
 struct Measured {
   std::uint64_t before, peak, after;
-  double ms;
+  double ms, cpu_ms;
 };
 
 template <typename Call>
@@ -97,10 +98,13 @@ Measured measure(PeakSampler& sampler, Call&& call) {
   Measured m{};
   m.before = own_memory();
   sampler.start();
+  const double cpu_start = bench::process_cpu_ms();
   const auto start = Clock::now();
   call();
   m.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  m.cpu_ms = bench::process_cpu_ms() - cpu_start;
   const std::uint64_t peak = sampler.stop();
+  // The worker lets go of the call's argument text just after it answers.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   m.after = own_memory();
   m.peak = std::max({peak, m.before, m.after});
@@ -110,8 +114,8 @@ Measured measure(PeakSampler& sampler, Call&& call) {
 double growth(const Measured& m) { return megabytes(m.after) - megabytes(m.before); }
 
 void print(const char* name, int round, const Measured& m) {
-  std::printf("%-12s %5d %10.1f %10.1f %10.1f %+10.1f %10.1f\n", name, round, megabytes(m.before), megabytes(m.peak),
-              megabytes(m.after), growth(m), m.ms);
+  std::printf("%-12s %5d %10.1f %10.1f %10.1f %+10.1f %10.1f %10.1f\n", name, round, megabytes(m.before), megabytes(m.peak),
+              megabytes(m.after), growth(m), m.ms, m.cpu_ms);
 }
 
 }  // namespace
@@ -136,9 +140,9 @@ int main(int argc, char** argv) {
   // A start as the page makes it: nothing stored yet.
   if (!setup.shell.call("load_state").ok) return 1;
 
-  std::printf("%ld macros of 20 steps, the save's message %.1f MB; %s in MB, time in ms\n", count, megabytes(message.size()),
+  std::printf("%ld macros of 20 steps, the save's message %.1f MB; %s in MB, time and processor time in ms\n", count, megabytes(message.size()),
               bench::own_memory_name());
-  std::printf("%-12s %5s %10s %10s %10s %10s %10s\n", "call", "round", "before", "during", "after", "growth", "time");
+  std::printf("%-12s %5s %10s %10s %10s %10s %10s %10s\n", "call", "round", "before", "during", "after", "growth", "time", "cpu");
   const std::uint64_t at_start = own_memory();
   double worst_growth = 0;
   for (int round = 0; round <= rounds; ++round) {

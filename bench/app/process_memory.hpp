@@ -10,8 +10,9 @@
 #include <windows.h>
 #include <psapi.h>
 #else
+#include <time.h>
+
 #include <cstdio>
-#include <cstring>
 #endif
 
 namespace qm::bench {
@@ -39,6 +40,21 @@ inline std::optional<std::uint64_t> own_memory_bytes() {
   std::fclose(file);
   if (!seen) return std::nullopt;
   return total_kb * 1024;
+#endif
+}
+
+// The processor time the whole process has used so far, every thread and the system's work for it
+// (page faults included), in milliseconds: on a busy machine it tells more than the time that passed.
+inline double process_cpu_ms() {
+#ifdef _WIN32
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](FILETIME t) { return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10'000.0;  // 100 ns ticks
+#else
+  timespec now{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0) return 0;
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 #endif
 }
 

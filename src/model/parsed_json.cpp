@@ -63,6 +63,14 @@ std::size_t JsonParsers::idle() const {
   return idle_.size();
 }
 
+std::size_t JsonParsers::idle_capacity() const {
+  std::lock_guard lock(mutex_);
+  std::size_t largest = 0;
+  for (const auto& parser : idle_) largest = std::max(largest, parser->capacity());
+  for (const auto& parser : idle_on_demand_) largest = std::max(largest, parser->parser.capacity());
+  return largest;
+}
+
 void JsonParsers::give_back(simdjson::dom::parser* returned) {
   std::unique_ptr<simdjson::dom::parser> parser(returned);
   if (parser->capacity() > kLargestKept) return;
