@@ -1,8 +1,8 @@
 // What the process holds of its own memory around large "save_macros" and "load_state" calls: a
 // program that sits in the background all day should give back what one large list took once the
 // call has ended. Three rounds of a save (the page's message, read as a shell reads it) and a load,
-// each with the process's own memory before the call, the most seen during it (sampled every
-// 2 ms by a thread of its own) and after it (once the worker has let go of the call), beside the
+// each with the process's own memory before the call, the most seen during it (its rise sampled
+// every 2 ms by a thread of its own, process_memory.hpp) and after it (once the worker has let go of the call), beside the
 // call's time and the processor time the process spent on it (the sampling's own share included).
 //
 //   qm_memory_bench [macros=10000] [rounds=3]
@@ -52,16 +52,17 @@ class PeakSampler {
     changed_.notify_all();
     thread_.join();
   }
+  // The most seen is told as a rise over the first sample.
   void start() {
     std::lock_guard lock(mutex_);
-    peak_ = own_memory();
+    first_ = peak_ = sample();
     sampling_ = true;
     changed_.notify_all();
   }
   std::uint64_t stop() {
     std::lock_guard lock(mutex_);
     sampling_ = false;
-    return peak_;
+    return peak_ - first_;
   }
 
  private:
@@ -73,7 +74,7 @@ class PeakSampler {
         continue;
       }
       lock.unlock();
-      const std::uint64_t now = own_memory();
+      const std::uint64_t now = sample();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       lock.lock();
       if (sampling_ && now > peak_) peak_ = now;
@@ -82,6 +83,9 @@ class PeakSampler {
 
   std::mutex mutex_;
   std::condition_variable changed_;
+  static std::uint64_t sample() { return bench::own_memory_sample_bytes().value_or(0); }
+
+  std::uint64_t first_ = 0;
   std::uint64_t peak_ = 0;
   bool sampling_ = false;
   bool quit_ = false;
@@ -103,11 +107,11 @@ Measured measure(PeakSampler& sampler, Call&& call) {
   call();
   m.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   m.cpu_ms = bench::process_cpu_ms() - cpu_start;
-  const std::uint64_t peak = sampler.stop();
+  const std::uint64_t rise = sampler.stop();
   // The worker lets go of the call's argument text just after it answers.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   m.after = own_memory();
-  m.peak = std::max({peak, m.before, m.after});
+  m.peak = std::max(m.before + rise, m.after);
   return m;
 }
 

@@ -11,6 +11,7 @@
 #include <psapi.h>
 #else
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #endif
@@ -55,6 +56,23 @@ inline double process_cpu_ms() {
   timespec now{};
   if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0) return 0;
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+#endif
+}
+
+// The same to sample often: reading the unique set size walks every page the process has, which
+// would cost the call under measurement a third of its time; the anonymous resident memory (what
+// moves when the heap grows or gives back) is a counter. Windows: the private bytes again.
+inline std::optional<std::uint64_t> own_memory_sample_bytes() {
+#ifdef _WIN32
+  return own_memory_bytes();
+#else
+  std::FILE* file = std::fopen("/proc/self/statm", "re");
+  if (!file) return std::nullopt;
+  unsigned long long size = 0, resident = 0, shared = 0;
+  const bool read = std::fscanf(file, "%llu %llu %llu", &size, &resident, &shared) == 3;
+  std::fclose(file);
+  if (!read) return std::nullopt;
+  return (resident - shared) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 #endif
 }
 
