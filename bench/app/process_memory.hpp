@@ -1,14 +1,12 @@
 #pragma once
 // The process's own memory, as the system counts it: on Linux the unique set size (the pages no
 // other process shares: Private_Clean + Private_Dirty of /proc/self/smaps_rollup), on Windows the
-// private bytes (PrivateUsage of GetProcessMemoryInfo; Wine counts the process's resident anonymous
-// memory there). Nothing when the system does not tell.
+// private bytes (the committed private memory). Nothing when the system does not tell.
 #include <cstdint>
 #include <optional>
 
 #ifdef _WIN32
 #include <windows.h>
-#include <psapi.h>
 #else
 #include <time.h>
 #include <unistd.h>
@@ -20,11 +18,16 @@ namespace qm::bench {
 
 inline std::optional<std::uint64_t> own_memory_bytes() {
 #ifdef _WIN32
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
-    return std::nullopt;
-  return counters.PrivateUsage;
+  // The committed private regions of the address space, summed: what PrivateUsage counts, which
+  // Wine leaves at 0.
+  std::uint64_t total = 0;
+  MEMORY_BASIC_INFORMATION region{};
+  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+  }
+  if (total == 0) return std::nullopt;
+  return total;
 #else
   std::FILE* file = std::fopen("/proc/self/smaps_rollup", "re");
   if (!file) return std::nullopt;
