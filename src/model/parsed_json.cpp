@@ -1,5 +1,7 @@
 #include "model/parsed_json.hpp"
 
+#include <algorithm>
+
 namespace qm::model {
 
 static_assert(kJsonPadding >= simdjson::SIMDJSON_PADDING, "the room a kept text leaves is what simdjson reads past its end");
