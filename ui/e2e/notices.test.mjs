@@ -24,13 +24,12 @@ describe('notices about the stored macros', () => {
     await shell.screenshot('12-save-error');
     // Further edits while the native side still refuses: the notice stays.
     await page.getByTestId('mode-toggle').click();
-    await page.waitForTimeout(450);
+    await shell.afterSavePause();
     assert.equal(await notice.count(), 1);
 
     await page.evaluate(() => delete window.__QM_TEST__.failures.save_macros);
     await page.getByTestId('save-retry').click();
     await notice.waitFor({ state: 'detached' });
-    await page.waitForTimeout(100);
     const saves = await shell.callsOf('save_macros');
     assert.deepEqual(saves.at(-1).args.macros, [{ ...loadedMacro('a', 'Alpha 2'), mode: 'toggle' }]);
     await shell.close();

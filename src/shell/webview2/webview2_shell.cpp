@@ -79,11 +79,34 @@ WebView2Shell::WebView2Shell(PackagedConfig config, Callbacks callbacks, platfor
 
 WebView2Shell::~WebView2Shell() = default;
 
-void WebView2Shell::fatal(const std::string& message) {
-  if (options_.fatal) options_.fatal(message);
+void WebView2Shell::fatal(const std::string& message) { end_after_failure(message, 101); }
+
+void WebView2Shell::runtime_lost(const std::string& message) { end_after_failure(message, 1); }
+
+void WebView2Shell::end_after_failure(const std::string& message, int code) {
+  // The web views are closed before the message box, so hardly anything can fail while it shows;
+  // what still does (the box's own loop runs this thread's messages) ends the process at once.
+  static bool ending = false;
+  if (ending) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    ExitProcess(static_cast<UINT>(code));
+  }
+  ending = true;
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  ExitProcess(101);
+  // The macros stop before the message waits for the user, so no key stays down behind it.
+  if (options_.stop) options_.stop(app());
+  if (ui_.is_current()) release_web_views();
+  if (options_.tell) options_.tell(message);
+  std::fflush(stdout);
+  ExitProcess(static_cast<UINT>(code));
+}
+
+void WebView2Shell::window_failed(WebWindow& window, const std::string& message) {
+  if (window.label() == "main") fatal(message);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  close_window(window);
 }
 
 void WebView2Shell::run() {
@@ -97,6 +120,7 @@ void WebView2Shell::run() {
   if (auto missing = check_runtime(loader_)) fatal(*missing);
 
   if (config_.window_icon) icon_ = icon_from(*config_.window_icon);
+  see_through_from_the_first_frame(config_.windows);
   const std::wstring data = user_data_folder(config_.identifier);
   auto done = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,

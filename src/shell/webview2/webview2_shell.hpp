@@ -24,8 +24,11 @@ class WebWindow;
 class WebView2Shell final : public Shell {
  public:
   struct Options {
-    // Tells the user why the program cannot start and ends the process with exit code 101.
-    std::function<void(const std::string& message)> fatal;
+    // Stops what the program runs (every macro, and the keys and buttons they hold) before a
+    // failure ends it; returns once that is done.
+    std::function<void(AppHandle)> stop;
+    // Shows the user why the program ends; returns once the user has read it.
+    std::function<void(const std::string& message)> tell;
   };
 
   WebView2Shell(PackagedConfig config, Callbacks callbacks, platform::Platform platform, Options options);
@@ -51,6 +54,12 @@ class WebView2Shell final : public Shell {
   void close_window(WebWindow& window);
   void window_destroyed(WebWindow& window);
   void page_message(WebWindow& window, const std::string& text);
+  // A window's web view could not be made or its first page not loaded: fatal for "main" (exit
+  // code 101); another window is closed and the reason written to standard error.
+  void window_failed(WebWindow& window, const std::string& message);
+  // The runtime failed for good while the program ran: every macro is stopped, the user is told,
+  // and the process ends with exit code 1.
+  [[noreturn]] void runtime_lost(const std::string& message);
   const PackagedConfig& config() const { return config_; }
   ICoreWebView2Environment* environment() const { return environment_.get(); }
   HICON icon() const { return icon_; }
@@ -63,6 +72,7 @@ class WebView2Shell final : public Shell {
   void answer_window_query(WebWindow& window, std::uint64_t id, const std::string& name);
   void release_web_views();
   [[noreturn]] void fatal(const std::string& message);
+  [[noreturn]] void end_after_failure(const std::string& message, int code);
 
   const PackagedConfig config_;
   const Callbacks callbacks_;
