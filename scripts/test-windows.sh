@@ -6,7 +6,7 @@
 # WebView2 loader (tests/win32/program/run.sh).
 #   scripts/test-windows.sh           build and every suite
 #   scripts/test-windows.sh --build   build only
-#   scripts/test-windows.sh --bench   build, then the precise-wait benchmark under Wine
+#   scripts/test-windows.sh --bench   build, then the precise-wait and memory benchmarks under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -54,6 +54,7 @@ failed=0
 
 if [ "$mode" = "--bench" ]; then
   wine "$build/bench/win32/precise_wait_bench.exe" 2>/dev/null
+  wine "$build/bench/app/qm_memory_bench.exe" 2>/dev/null
   wineserver -w
   exit 0
 fi

@@ -13,16 +13,30 @@
 #include "lib/commands/invoke_handler.hpp"
 #include "lib/main_window_close.hpp"
 #include "model/macro_model.hpp"
+#ifdef _WIN32
+#include "platform/win32/files.hpp"
+#include "platform/win32/memory.hpp"
+#else
 #include "platform/linux/files.hpp"
+#include "platform/linux/memory_reuse.hpp"
+#endif
 #include "shell/headless/headless_shell.hpp"
 
 namespace qm::bench {
 
 namespace fs = std::filesystem;
 
-class RootedFiles : public platform::linux_port::LinuxFiles {
+#ifdef _WIN32
+using SystemFiles = platform::win32::Win32Files;
+using SystemMemory = platform::win32::Win32Memory;
+#else
+using SystemFiles = platform::linux_port::LinuxFiles;
+using SystemMemory = platform::linux_port::LinuxMemory;
+#endif
+
+class RootedFiles : public SystemFiles {
  public:
-  RootedFiles(fs::path root, bool flush) : LinuxFiles(flush), root_(std::move(root)) {}
+  RootedFiles(fs::path root, bool flush) : SystemFiles(flush), root_(std::move(root)) {}
   fs::path user_data_root() override { return root_; }
 
  private:
@@ -47,13 +61,14 @@ inline model::MacroList make_macros(std::int64_t count = 1000) {
   return list;
 }
 
-// The data folder goes under the system's temporary folder, or QM_BENCH_DIR.
+// The data folder goes under the system's temporary folder, or QM_BENCH_DIR; the ports are the
+// program's own files and memory.
 struct Setup {
   explicit Setup(bool flush = false)
       : root(base() / ("qm-app-bench-" + std::to_string(std::random_device{}()))),
         files(root, flush),
         shell(shell::Callbacks{nullptr, core::on_main_window_event, core::invoke_handler},
-              platform::Platform{nullptr, nullptr, nullptr, &files}) {
+              platform::Platform{nullptr, nullptr, nullptr, &files, &memory}) {
     auto channel = engine::make_input_channel();
     engine::ENGINE.set(std::make_shared<engine::EngineState>(shell.handle(), std::move(channel.tx)));
   }
@@ -67,6 +82,7 @@ struct Setup {
     return dir && *dir ? fs::path(dir) : fs::temp_directory_path();
   }
   fs::path root;
+  SystemMemory memory;  // the program's own, so that a large call gives back what it freed
   RootedFiles files;
   shell::headless::HeadlessShell shell;
 };

@@ -25,10 +25,12 @@ inline constexpr std::size_t kJsonPadding = 64;
 class JsonParsers {
  public:
   // How many idle parsers are kept (a page call's message and a stored file may be read at once),
-  // and the largest text one may have been sized for: a list of 10,000 macros of 20 steps is some
-  // 21 MB as a file, and the memory a parser keeps grows with the largest text it has read.
+  // and the largest text one may have been sized for. The memory a parser keeps grows with the
+  // largest text it has read: a list of 1,000 macros of 20 steps (about 2 MB as a file, 1 MB as a
+  // page's message) stays warm, while one of 10,000 (21 MB) would leave some 100 MB behind for a
+  // program that sits in the background all day.
   static constexpr std::size_t kKept = 2;
-  static constexpr std::size_t kLargestKept = 32 * 1024 * 1024;
+  static constexpr std::size_t kLargestKept = 4 * 1024 * 1024;
 
   JsonParsers();
   ~JsonParsers();
@@ -49,6 +51,8 @@ class JsonParsers {
   // How many parsers of each kind are idle now.
   std::size_t idle() const;
   std::size_t idle_on_demand() const;
+  // The longest text an idle parser of either kind is sized for (0 when none is idle).
+  std::size_t idle_capacity() const;
 
   // A parser of either kind for whoever keeps none (a fresh one, freed when let go).
   static Lease fresh();

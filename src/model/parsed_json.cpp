@@ -1,5 +1,7 @@
 #include "model/parsed_json.hpp"
 
+#include <algorithm>
+
 namespace qm::model {
 
 static_assert(kJsonPadding >= simdjson::SIMDJSON_PADDING, "the room a kept text leaves is what simdjson reads past its end");
@@ -61,6 +63,14 @@ JsonParsers::Lease JsonParsers::take() {
 std::size_t JsonParsers::idle() const {
   std::lock_guard lock(mutex_);
   return idle_.size();
+}
+
+std::size_t JsonParsers::idle_capacity() const {
+  std::lock_guard lock(mutex_);
+  std::size_t largest = 0;
+  for (const auto& parser : idle_) largest = std::max(largest, parser->capacity());
+  for (const auto& parser : idle_on_demand_) largest = std::max(largest, parser->parser.capacity());
+  return largest;
 }
 
 void JsonParsers::give_back(simdjson::dom::parser* returned) {

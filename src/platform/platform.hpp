@@ -4,6 +4,7 @@
 #include "platform/clock_port.hpp"
 #include "platform/files_port.hpp"
 #include "platform/input_port.hpp"
+#include "platform/memory_port.hpp"
 #include "platform/single_instance_port.hpp"
 
 namespace qm::platform {
@@ -13,6 +14,7 @@ struct Platform {
   ClockPort* clock = nullptr;
   SingleInstancePort* single_instance = nullptr;
   FilesPort* files = nullptr;
+  MemoryPort* memory = nullptr;  // none: freed memory stays with the heap
 };
 
 }  // namespace qm::platform

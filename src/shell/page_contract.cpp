@@ -288,7 +288,11 @@ std::string_view PageCall::args_text() const { return parsed_args ? parsed_args-
 std::variant<PageCall, std::string> parse_page_call(std::string_view message, model::JsonParsers* parsers) {
   // No well-formed message holds a raw NUL byte.
   if (message.find('\0') != std::string_view::npos) return std::string("invalid page call: no command name");
-  if (auto call = read_parsed(message, parsers)) return std::move(*call);
+  // A message longer than a kept parser serves would take a parser's memory (some fourteen times
+  // the text) for this one call: the streaming pass reads it, and the command its arguments, in
+  // far less.
+  if (message.size() <= model::JsonParsers::kLargestKept)
+    if (auto call = read_parsed(message, parsers)) return std::move(*call);
   return detail::parse_page_call_streaming(message);
 }
 

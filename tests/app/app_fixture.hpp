@@ -153,6 +153,13 @@ class SwallowingInput : public platform::InputPort {
   std::vector<Request> requests_;
 };
 
+// Counts how often the core asks for the heap's free memory to go back to the system.
+class CountingMemory : public platform::MemoryPort {
+ public:
+  void give_back_free_memory() override { ++asked; }
+  std::atomic<int> asked{0};
+};
+
 inline std::string read_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream content;
@@ -203,9 +210,10 @@ class AppTest : public ::testing::Test {
   RootedFiles files{data_root};
   RecordingClock clock;
   SwallowingInput input;
+  CountingMemory memory;
   shell::headless::HeadlessShell shell{
       shell::Callbacks{nullptr, core::on_main_window_event, core::invoke_handler},
-      platform::Platform{&input, &clock, nullptr, &files}};
+      platform::Platform{&input, &clock, nullptr, &files, &memory}};
 
  private:
   std::shared_ptr<engine::EngineState> engine_;

@@ -10,6 +10,7 @@
 #include "lib/main_window_close.hpp"
 #include "platform/linux/clock.hpp"
 #include "platform/linux/files.hpp"
+#include "platform/linux/memory_reuse.hpp"
 #include "platform/linux/process_end.hpp"
 #include "platform/linux/null_input.hpp"
 #include "platform/linux/single_instance.hpp"
@@ -26,6 +27,7 @@ void run_application(const EntryOptions& given) {
   platform::linux_port::LinuxClock clock;
   platform::linux_port::LinuxFiles files;
   platform::linux_port::NullInput no_input;
+  platform::linux_port::LinuxMemory memory;
   std::unique_ptr<platform::x11::X11Input> x11;
 
   watch_for_termination_signals();
@@ -48,7 +50,7 @@ void run_application(const EntryOptions& given) {
     if (x11) ports.input = x11.get();
   };
 
-  platform::Platform ports{&no_input, &clock, &single_instance, &files};
+  platform::Platform ports{&no_input, &clock, &single_instance, &files, &memory};
   run_application_with(std::move(callbacks), config::embedded_page_assets(), ports, std::move(options));
 }
 

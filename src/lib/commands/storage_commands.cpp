@@ -1,6 +1,7 @@
 #include "lib/commands/storage_commands.hpp"
 
 #include "engine/engine_operations.hpp"
+#include "model/json_parsers.hpp"
 #include "model/macro_json.hpp"
 #include "lib/storage/data_folder.hpp"
 #include "lib/storage/json_store.hpp"
@@ -45,6 +46,14 @@ std::string answer_text(const StoredState& answer) {
   return out.take();
 }
 
+// After a list larger than the kept parsers serve, what the call freed goes back to the system: the
+// records of the list it replaced lie inside the heap, which keeps them otherwise. Smaller lists
+// leave their memory for the next call.
+void give_back_after(const shell::AppHandle& app, std::size_t text_size) {
+  if (text_size <= model::JsonParsers::kLargestKept) return;
+  if (auto* memory = app.platform().memory) memory->give_back_free_memory();
+}
+
 }  // namespace
 
 std::optional<std::string> save_macros(const shell::AppHandle& app, model::MacroList macros) {
@@ -58,7 +67,9 @@ std::optional<std::string> save_macros(const shell::AppHandle& app, model::Macro
     engine::set_macro_list(*engine, std::move(macros));
   }
   // The engine has the list whatever becomes of the file, so the macros work while the file is behind.
-  return store_json_file(files, folder, kMacrosBaseName, text);
+  auto stored = store_json_file(files, folder, kMacrosBaseName, text);
+  give_back_after(app, text.size());
+  return stored;
 }
 
 std::optional<std::string> set_snap_tap(const shell::AppHandle& app, bool on) {
@@ -82,6 +93,7 @@ std::string load_state(const shell::AppHandle& app) {
     engine::set_macro_list(*engine, std::move(stored.macros));
     engine::set_snap_tap_flag(*engine, stored.settings.snapTap);
   }
+  give_back_after(app, answer.size());
   return answer;
 }
 
