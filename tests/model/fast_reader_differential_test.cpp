@@ -16,7 +16,7 @@
 namespace qm::model {
 namespace {
 
-constexpr int kMutantsPerSeed = 2500;
+const int kMutantsPerSeed = testing::mutants_per_seed(2500);
 
 std::string printable(const std::string& text) {
   std::string out;

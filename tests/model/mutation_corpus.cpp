@@ -1,6 +1,8 @@
 #include "mutation_corpus.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
 #include "model/macro_json.hpp"
@@ -70,6 +72,14 @@ std::vector<std::string> macro_list_seeds() {
 std::vector<std::string> settings_seeds() {
   return {R"({"snapTap":true})", "{\n  \"snapTap\": false\n}", "[true]", R"({"theme":"dark","snapTap":true,"n":-0})",
           R"({"snapTap":true,"snapTap":false})", R"( [ false ] )"};
+}
+
+int mutants_per_seed(int full) {
+  const char* percent = std::getenv("QM_MUTANTS_PERCENT");
+  if (percent == nullptr) return full;
+  const int share = std::atoi(percent);
+  if (share < 1 || share >= 100) return full;
+  return std::max(1, full * share / 100);
 }
 
 std::string mutate(const std::string& original, std::mt19937& random) {

@@ -14,6 +14,11 @@ std::vector<std::string> macro_list_seeds();
 // Settings texts.
 std::vector<std::string> settings_seeds();
 
+// How many mutants of each seed a differential test reads: `full`, or the share of it that the
+// environment's QM_MUTANTS_PERCENT names (1 to 100). The sanitizer suite reads a share once the plain
+// build has read them all; the same mutations cost many times more under a sanitizer.
+int mutants_per_seed(int full);
+
 // One to three random edits of `text`: bytes deleted, inserted, replaced or repeated, a number
 // swapped for one at an edge, a minus sign or an escape put in, the text cut short.
 std::string mutate(const std::string& text, std::mt19937& random);
