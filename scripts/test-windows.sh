@@ -24,6 +24,7 @@ step "configuring the windows preset"
 cmake --preset windows >/dev/null
 step "cross-building the windows preset"
 cmake --build --preset windows -j 4
+if [ "$mode" = "--bench" ]; then cmake --build --preset windows -j 4 --target precise_wait_bench; fi
 [ "$mode" = "--build" ] && exit 0
 build=$root/build/windows
 
