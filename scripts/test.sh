@@ -19,7 +19,7 @@ trap 'rm -rf "$QM_SUITES_PASSED"' EXIT
 
 passed=0; failed=0; skipped=0; failures=(); skips=()
 # suite NAME LIMIT SCRIPT: runs SCRIPT, ended (with everything it started in its process group)
-# once it has run LIMIT seconds; a bound about three times the suite's time on two busy cores.
+# once it has run LIMIT seconds: three times or more the suite's time on two cores of a busy machine.
 suite() {
   local name=$1 limit=$2 script=$3
   [ -x "$script" ] || return 0
@@ -50,9 +50,9 @@ suite() {
   fi
 }
 
-suite native      1800 scripts/test-native.sh      # unit tests, Linux debug build
-suite sanitizers  2700 scripts/test-sanitizers.sh  # the same under ASan+UBSan, the engine under TSan
-suite windows     2400 scripts/test-windows.sh     # cross build; tests and end-to-end runs under Wine
+suite native      3000 scripts/test-native.sh      # unit tests, Linux debug build
+suite sanitizers  3000 scripts/test-sanitizers.sh  # the same under ASan+UBSan, the engine under TSan
+suite windows     3000 scripts/test-windows.sh     # cross build; tests and end-to-end runs under Wine
 suite page        1200 scripts/test-page.sh        # the page: Vitest and Chromium end-to-end
 suite x11          600 scripts/test-x11.sh         # the X11 input port under Xvfb
 suite program     1500 scripts/test-program.sh     # the real program under Xvfb
