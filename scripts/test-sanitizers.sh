@@ -2,8 +2,9 @@
 # Every unit test under AddressSanitizer and UndefinedBehaviorSanitizer; the engine's and the
 # application core's under ThreadSanitizer. Each build compiles only what its tests link (the
 # presets leave the program and the display's tests out). When the native suite of the same run
-# (scripts/test.sh) has passed, its differential tests have read their whole corpus of mutated texts
-# there: here they read a fifth of it, which under a sanitizer costs as much as the whole does natively.
+# (scripts/test.sh) has passed, its differential tests have read their whole corpus of mutated
+# texts there: here they read every fifth of those texts, which under a sanitizer costs about what
+# the whole corpus costs natively.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/suite.sh

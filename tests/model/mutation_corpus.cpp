@@ -74,12 +74,10 @@ std::vector<std::string> settings_seeds() {
           R"({"snapTap":true,"snapTap":false})", R"( [ false ] )"};
 }
 
-int mutants_per_seed(int full) {
+int mutant_stride() {
   const char* percent = std::getenv("QM_MUTANTS_PERCENT");
-  if (percent == nullptr) return full;
-  const int share = std::atoi(percent);
-  if (share < 1 || share >= 100) return full;
-  return std::max(1, full * share / 100);
+  const int share = percent == nullptr ? 100 : std::atoi(percent);
+  return share < 1 || share >= 100 ? 1 : std::max(1, 100 / share);
 }
 
 std::string mutate(const std::string& original, std::mt19937& random) {
