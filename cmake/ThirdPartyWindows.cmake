@@ -43,7 +43,8 @@ add_library(simdjson::simdjson ALIAS qm_simdjson)
 # The WebView2 header: a system include (its pragmas warn otherwise), with a forwarding header for
 # the one include whose case differs from MinGW's file name.
 set(qm_webview2_shim ${CMAKE_BINARY_DIR}/webview2-shim)
-file(WRITE ${qm_webview2_shim}/EventToken.h "#pragma once\n#include <eventtoken.h>\n")
+# Written only when its content changes: a new time stamp would rebuild everything that includes it.
+file(CONFIGURE OUTPUT ${qm_webview2_shim}/EventToken.h CONTENT "#pragma once\n#include <eventtoken.h>\n")
 add_library(qm_webview2_sdk INTERFACE)
 target_include_directories(qm_webview2_sdk SYSTEM INTERFACE ${QM_WEBVIEW2_SDK}/build/native/include ${qm_webview2_shim})
 set(QM_WEBVIEW2_LOADER ${QM_WEBVIEW2_SDK}/build/native/x64/WebView2Loader.dll)

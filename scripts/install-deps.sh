@@ -20,7 +20,7 @@ packages=(
   # Linux desktop shell and embedded assets
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri webkit2gtk-driver brotli libbrotli-dev
   # Linux input port
-  libx11-dev libxi-dev libxtst-dev x11-xserver-utils
+  libx11-dev libxcb1-dev libxi-dev libxtst-dev x11-xserver-utils
   # checking the digest of restored sources
   openssl
   # fetching the simdjson sources for the Windows build

@@ -26,6 +26,16 @@ step "cross-building the windows preset"
 cmake --build --preset windows -j 4
 if [ "$mode" = "--bench" ]; then cmake --build --preset windows -j 4 --target precise_wait_bench; fi
 [ "$mode" = "--build" ] && exit 0
+step "checking that configuring again rebuilds nothing"
+# Configuring again changes nothing that was built (the generated headers are written only when
+# their content changes), so a run of this script rebuilds only what was edited.
+cmake --preset windows >/dev/null
+redone=$(cmake --build --preset windows -j 4 | grep -E '(Building|Linking|Compressing|Generating|Stubs) ' || true)
+if [ -n "$redone" ]; then
+  echo "FAILED: configuring the windows preset again makes the build redo:"
+  echo "$redone" | head -10
+  exit 1
+fi
 build=$root/build/windows
 
 work=$(mktemp -d /tmp/qm-win32-run.XXXXXX)
@@ -38,7 +48,8 @@ cleanup() {
 trap cleanup EXIT
 
 step "starting Xvfb and a fresh Wine prefix"
-start_xvfb 41 99
+# 1920 x 1080: the program's windows lie on a virtual desktop of that size, and the real mouse must reach them.
+start_xvfb 41 99 1920x1080x24
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 echo "Wine prefix $WINEPREFIX on display $DISPLAY"
 start=$SECONDS

@@ -121,14 +121,14 @@ void bench_hook_costs(bool quick) {
   }
   print("keyboard hook, first press (send + dispatcher wake-up)", stats_of(first), "ns");
 
-  // The same with a player parked, as after any macro has run: the press also rouses the player.
+  // The same with a player parked, as after any macro has run: the press also wakes early the player.
   const auto trigger = key(0x70);
   (void)engine::keyboard_hook_proc(0, kWmKeyDown, trigger);
   (void)engine::keyboard_hook_proc(0, kWmKeyUp, trigger);
   std::vector<double> with_player;
   for (int i = 0; i < samples; ++i) {
     (void)engine::keyboard_hook_proc(0, kWmKeyUp, other);
-    // Longer than a roused player watches for its job: the last press's player is parked again.
+    // Longer than a woken player watches for its job: the last press's player is parked again.
     std::this_thread::sleep_for(std::chrono::microseconds(300));
     const auto deadline = Clock::now() + std::chrono::seconds(1);
     while (running.state->players.parked() == 0 && Clock::now() < deadline) std::this_thread::yield();
@@ -186,12 +186,12 @@ void bench_trigger_to_first_send(bool quick) {
     machine.shell.wait_count("macro-state", R"({"id":"m","running":false})", static_cast<std::size_t>(i + 1));
   }
   print("trigger press in the hook -> player's first send", stats_of(latency), "us");
-  // The press's one wake-up, as it comes here: the player is roused on a processor other than the
+  // The press's one wake-up, as it comes here: the player is woken on a processor other than the
   // hook's, about 50 us after it parked (measured on the loop above).
   bench::print_wake_across_processors(samples, std::chrono::microseconds(50));
 }
 
-// What the system charges for the hand-overs on the road from the hook to the player, and a thread
+// What the system charges for the hand-overs on the path from the hook to the player, and a thread
 // made and started per press.
 void bench_wake_references(bool quick) {
   const int samples = quick ? 300 : 3000;
@@ -264,11 +264,11 @@ void bench_dispatcher(bool quick) {
   NullShell shell;
   auto ends = engine::make_input_channel();
   auto state = std::make_shared<engine::EngineState>(shell::AppHandle(&shell, machine.platform), std::move(ends.tx));
-  // No player is ever parked here, so every start takes the road of a pool that has none: it builds
+  // No player is ever parked here, so every start takes the path of a pool that has none: it builds
   // a thread body (a reference to the pool, the job moved in, an allocation) that this starter drops,
-  // and the spare made after it builds another. The program takes that road only beside a thread's
-  // creation, which dwarfs it; its usual road, a start handed to a roused parked player, is in the
-  // lines further down, the paced one and the program's own road with the press on that player.
+  // and the spare made after it builds another. The program takes that path only beside a thread's
+  // creation, which dwarfs it; its usual path, a start handed to a woken parked player, is in the
+  // lines further down, the paced one and the program's own path with the press on that player.
   state->start_thread = start_nothing;
   constexpr int kBatch = 100;
   const int batches = quick ? 300 : 3000;
@@ -291,9 +291,9 @@ void bench_dispatcher(bool quick) {
     print(("dispatcher, " + n + " macros, hold start/stop (per event)").c_str(), stats_of(press_release), "ns");
   }
 
-  // The road the program takes: real players that park between starts, on a simulated clock so that
-  // a stopped player is back at once. Before each press a player is parked and roused, as the hook
-  // rouses one for the press it sends; the press hands it the job, the release stops it. Timed per
+  // The path the program takes: real players that park between starts, on a simulated clock so that
+  // a stopped player is back at once. Before each press a player is parked and woken, as the hook
+  // wakes one early for the press it sends; the press hands it the job, the release stops it. Timed per
   // pair, so two clock reads are in each sample (the line after shows them alone).
   {
     platform::sim::SimClock sim_clock;
@@ -308,46 +308,46 @@ void bench_dispatcher(bool quick) {
       for (int i = 0; i < pairs; ++i) {
         const auto deadline = Clock::now() + std::chrono::seconds(1);
         while (parked_state->players.parked() == 0 && Clock::now() < deadline) std::this_thread::yield();
-        parked_state->players.rouse();
+        parked_state->players.wake_early();
         const auto t0 = Clock::now();
         (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyDown, 0x41});
         (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyUp, 0x41});
         const auto t1 = Clock::now();
-        parked_state->players.settle();
+        parked_state->players.park_woken();
         paced.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / 2);
       }
       const std::string n = std::to_string(count);
-      print(("dispatcher, " + n + " macros, start/stop with a roused parked player (per event)").c_str(), stats_of(paced), "ns");
+      print(("dispatcher, " + n + " macros, start/stop with a woken parked player (per event)").c_str(), stats_of(paced), "ns");
     }
 
-    // The program's own road, each event timed alone on the thread that dispatches it: the hook
-    // rouses a parked player, which dispatches the press itself (the roused duty) and so hands the
+    // The program's own path, each event timed alone on the thread that dispatches it: the hook
+    // wakes a parked player early, which dispatches the press itself (the woken work) and so hands the
     // macro to its own place; the release goes to another thread, here this one, which stops it.
     // One clock read is in each sample (the last reference line shows it alone).
-    struct TimedPress final : engine::RousedDuty {
+    struct TimedPress final : engine::WokenPlayerWork {
       std::shared_ptr<engine::EngineState> state;
       std::atomic<double> took{-1};
-      std::uint32_t take_up() override {
+      std::uint32_t run() override {
         const auto t0 = Clock::now();
         (void)engine::dispatch_event(state, {engine::InputEvent::KeyDown, 0x41});
         took.store(std::chrono::duration<double, std::nano>(Clock::now() - t0).count(), std::memory_order_release);
         return 0;
       }
-      void finish(std::uint32_t) override {}
+      void complete(std::uint32_t) override {}
     };
-    const auto duty = std::make_shared<TimedPress>();
-    duty->state = parked_state;
-    parked_state->players.set_roused_duty(duty);
+    const auto work = std::make_shared<TimedPress>();
+    work->state = parked_state;
+    parked_state->players.set_woken_work(work);
     for (const int count : {10, 100, 1000, 10000}) {
       engine::set_macro_list(*parked_state, list_of(count));
       std::vector<double> presses, releases, both;
       for (int i = 0; i < pairs; ++i) {
         const auto deadline = Clock::now() + std::chrono::seconds(1);
         while (parked_state->players.parked() == 0 && Clock::now() < deadline) std::this_thread::yield();
-        duty->took.store(-1, std::memory_order_relaxed);
-        if (!parked_state->players.rouse()) continue;
-        while (duty->took.load(std::memory_order_acquire) < 0 && Clock::now() < deadline) std::this_thread::yield();
-        const double press = duty->took.load(std::memory_order_acquire);
+        work->took.store(-1, std::memory_order_relaxed);
+        if (!parked_state->players.wake_early()) continue;
+        while (work->took.load(std::memory_order_acquire) < 0 && Clock::now() < deadline) std::this_thread::yield();
+        const double press = work->took.load(std::memory_order_acquire);
         if (press < 0) continue;
         const auto t0 = Clock::now();
         (void)engine::dispatch_event(parked_state, {engine::InputEvent::KeyUp, 0x41});
@@ -357,11 +357,11 @@ void bench_dispatcher(bool quick) {
         both.push_back((press + release) / 2);
       }
       const std::string n = std::to_string(count);
-      print(("dispatcher, " + n + " macros, hold start/stop, the program's road (per event)").c_str(), stats_of(both), "ns");
-      print("  of which the press, on the roused player it starts", stats_of(presses), "ns");
+      print(("dispatcher, " + n + " macros, hold start/stop, the program's path (per event)").c_str(), stats_of(both), "ns");
+      print("  of which the press, on the woken player it starts", stats_of(presses), "ns");
       print("  of which the release, on another thread", stats_of(releases), "ns");
     }
-    parked_state->players.set_roused_duty(nullptr);
+    parked_state->players.set_woken_work(nullptr);
     engine::stop_all_running(*parked_state);
     std::vector<double> clock_reads, clock_read;
     for (int i = 0; i < pairs; ++i) {
@@ -371,9 +371,9 @@ void bench_dispatcher(bool quick) {
       clock_read.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
     print("reference: two clock reads (halved, as above)", stats_of(clock_reads), "ns");
-    print("reference: two clock reads (whole, as in the program's road)", stats_of(clock_read), "ns");
+    print("reference: two clock reads (whole, as in the program's path)", stats_of(clock_read), "ns");
 
-    // What the program's road pays for each line of memory that the other thread wrote last: the
+    // What the program's path pays for each line of memory that the other thread wrote last: the
     // press and the release each take the list's lock, the map's mutex and the map's entries from
     // the thread that dispatched the event before them, and the release the run's flag from its player.
     std::vector<double> handed;

@@ -2,8 +2,9 @@
 // What the system charges for the hand-overs between the engine's threads, measured in the run that
 // reports the engine's own figures: a thread that sleeps and is woken; two such threads in a chain
 // (the hook wakes the dispatcher, which wakes the player); the same two woken side by side by one
-// thread, until the later of them runs (the hook wakes the dispatcher and rouses a parked player,
-// and the start waits for both). Each with the engine's wake word, and with a condition variable.
+// thread, until the later of them runs (the hook wakes the dispatcher and wakes a parked player early,
+// and the start waits for both). Each with the engine's futex word, with C++20's std::atomic wait, and
+// with a condition variable.
 //
 // Left alone, the scheduler soon runs such a sleeper on its waker's processor, where it starts when
 // the waker yields: the wake sends no interrupt to another processor. The engine's player is woken
@@ -24,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/wake_word.hpp"
+#include "engine/futex_word.hpp"
 
 namespace qm::bench {
 
@@ -49,7 +50,7 @@ struct CvWaiter {
 };
 
 struct WordWaiter {
-  engine::WakeWord word{0};
+  engine::FutexWord word{0};
   void wait() {
     while (word.load(std::memory_order_acquire) == 0) word.wait(0);
     word.store(0);
@@ -60,10 +61,23 @@ struct WordWaiter {
   }
 };
 
+// C++20's own wait on an atomic: the well-known primitive the engine's word stands in for.
+struct AtomicWaiter {
+  std::atomic<std::uint32_t> word{0};
+  void wait() {
+    while (word.load(std::memory_order_acquire) == 0) word.wait(0);
+    word.store(0);
+  }
+  void wake() {
+    word.store(1, std::memory_order_release);
+    word.notify_one();
+  }
+};
+
 template <typename Waiter>
 void print_wakes_with(const char* primitive, int samples, std::chrono::microseconds idle) {
-  enum Road { kOne, kChain, kSideBySide };
-  for (const Road road : {kOne, kChain, kSideBySide}) {
+  enum Path { kOne, kChain, kSideBySide };
+  for (const Path path : {kOne, kChain, kSideBySide}) {
     Waiter first, second;
     std::atomic<std::int64_t> woke{0};
     std::atomic<bool> stop{false};
@@ -75,7 +89,7 @@ void print_wakes_with(const char* primitive, int samples, std::chrono::microseco
       for (;;) {
         first.wait();
         if (stop) return;
-        if (road == kChain) {
+        if (path == kChain) {
           a_on = sched_getcpu();
           second.wake();
         } else {
@@ -85,7 +99,7 @@ void print_wakes_with(const char* primitive, int samples, std::chrono::microseco
       }
     });
     std::thread b;
-    if (road != kOne) {
+    if (path != kOne) {
       b = std::thread([&] {
         for (;;) {
           second.wait();
@@ -98,7 +112,7 @@ void print_wakes_with(const char* primitive, int samples, std::chrono::microseco
     std::vector<double> latency;
     int same = 0;  // samples whose sleeper ran on its waker's processor (side by side: both did)
     for (int i = 0; i < samples; ++i) {
-      std::this_thread::sleep_for(idle);  // the waiters are asleep again, as long as on the road measured
+      std::this_thread::sleep_for(idle);  // the waiters are asleep again, as long as on the path measured
       woke = 0;
       first_woke = 0;
       a_on = -1;
@@ -106,25 +120,25 @@ void print_wakes_with(const char* primitive, int samples, std::chrono::microseco
       const int waker_on = sched_getcpu();
       const auto t0 = WakeClock::now();
       first.wake();
-      if (road == kSideBySide) second.wake();
-      if (road == kOne) {
+      if (path == kSideBySide) second.wake();
+      if (path == kOne) {
         while (first_woke.load() == 0) std::this_thread::yield();
         woke = first_woke.load();
       } else {
-        while (woke.load() == 0 || (road == kSideBySide && first_woke.load() == 0)) std::this_thread::yield();
+        while (woke.load() == 0 || (path == kSideBySide && first_woke.load() == 0)) std::this_thread::yield();
       }
       const std::int64_t later = std::max(woke.load(), first_woke.load());
-      same += road == kOne         ? a_on.load() == waker_on
-              : road == kChain     ? b_on.load() == a_on.load()
+      same += path == kOne         ? a_on.load() == waker_on
+              : path == kChain     ? b_on.load() == a_on.load()
                                    : a_on.load() == waker_on && b_on.load() == waker_on;
       latency.push_back(std::chrono::duration<double, std::micro>(WakeClock::time_point(WakeClock::duration(later)) - t0).count());
     }
     stop = true;
     first.wake();
-    if (road != kOne) second.wake();
+    if (path != kOne) second.wake();
     a.join();
     if (b.joinable()) b.join();
-    const char* what = road == kOne ? "one wake of a sleeping thread" : road == kChain ? "two wakes in a chain" : "the later of two woken side by side";
+    const char* what = path == kOne ? "one wake of a sleeping thread" : path == kChain ? "two wakes in a chain" : "the later of two woken side by side";
     std::sort(latency.begin(), latency.end());
     const auto at = [&](double q) { return latency[std::min(latency.size() - 1, static_cast<std::size_t>(q * latency.size()))]; };
     std::printf("%-58s median %10.3f us   p99 %10.3f us   max %10.3f us   on the waker's processor %3d%%\n",
@@ -134,7 +148,7 @@ void print_wakes_with(const char* primitive, int samples, std::chrono::microseco
 }
 
 // One wake of a thread that may run on any processor but the waker's, which the waker keeps to
-// for the measure: the road of the hook's wake of a parked player. Also times the waker's own call.
+// for the measure: the path of the hook's wake of a parked player. Also times the waker's own call.
 inline void print_wake_across_processors(int samples, std::chrono::microseconds idle) {
   cpu_set_t before;
   if (pthread_getaffinity_np(pthread_self(), sizeof before, &before) != 0) return;
@@ -145,7 +159,7 @@ inline void print_wake_across_processors(int samples, std::chrono::microseconds 
   cpu_set_t others = before;
   CPU_CLR(here, &others);
   if (CPU_COUNT(&others) == 0 || pthread_setaffinity_np(pthread_self(), sizeof waker, &waker) != 0) {
-    std::printf("reference (wake word): one wake on another processor: no other processor to use\n");
+    std::printf("reference (futex word): one wake on another processor: no other processor to use\n");
     return;
   }
   WordWaiter sleeper_word;
@@ -185,17 +199,18 @@ inline void print_wake_across_processors(int samples, std::chrono::microseconds 
     std::vector<double>& v = *line;
     std::sort(v.begin(), v.end());
     const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
-    const char* what = line == &latency ? "reference (wake word): one wake of a thread on another processor"
+    const char* what = line == &latency ? "reference (futex word): one wake of a thread on another processor"
                                         : "  of which the waker's own call (the hook pays this)";
     std::printf("%-58s median %10.3f us   p99 %10.3f us   max %10.3f us\n", what, at(0.5), at(0.99), v.back());
   }
 }
 
-// `idle`: how long the threads sleep before each wake, as on the road these figures stand beside
+// `idle`: how long the threads sleep before each wake, as on the path these figures stand beside
 // (the deeper the processors sleep meanwhile, the longer a wake takes).
 inline void print_wake_references(int samples, std::chrono::microseconds idle) {
-  print_wakes_with<WordWaiter>("wake word", samples, idle);
+  print_wakes_with<WordWaiter>("futex word", samples, idle);
   print_wake_across_processors(samples, idle);
+  print_wakes_with<AtomicWaiter>("std::atomic wait", samples, idle);
   print_wakes_with<CvWaiter>("condition variable", samples, idle);
 }
 

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     sent_release.push_back(t2);
     send_cost.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
   }
-  auto ours = recorder.settle(300ms);
+  auto ours = recorder.wait_for(2 * kRepeats);
   std::vector<Clock::time_point> got_press, got_release;
   split(ours, got_press, got_release);
   std::sort(send_cost.begin(), send_cost.end());
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
       std::printf("xdotool could not run\n");
       continue;
     }
-    auto theirs = recorder.settle(300ms);
+    auto theirs = recorder.wait_for(2 * kRepeats);
     std::vector<Clock::time_point> p, r;
     split(theirs, p, r);
     row(no_delay ? "xdotool --delay 0" : "xdotool (12 ms default)", "received", p.size(), measure(p, r, kHold));

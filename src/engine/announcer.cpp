@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/player.hpp"
-#include "engine/wake_word.hpp"
+#include "engine/futex_word.hpp"
 
 namespace qm::engine {
 
@@ -37,7 +37,7 @@ struct Announcer::Core {
     std::uint32_t number_low = 0;
     std::uint8_t size = 0;
     bool running = false;
-    std::array<char, kSerialIdRoom> id{};
+    std::array<char, kSerialIdCapacity> id{};
   };
   static_assert(sizeof(RingNote) == 16 && kLine % sizeof(RingNote) == 0);
 
@@ -78,7 +78,7 @@ struct Announcer::Core {
   // The thread sleeps on `posted` only after setting `asleep`: only then does a wake cost its waker
   // a system call.
   alignas(kLine) std::atomic<bool> asleep{false};
-  alignas(kLine) WakeWord posted;
+  alignas(kLine) FutexWord posted;
 
   // After a batch, stays awake this long before sleeping: starts come in bursts (several macros on
   // one trigger, a hold's press and release), and waking a sleeper costs its waker a system call.
@@ -91,7 +91,7 @@ struct Announcer::Core {
   void post_serial(std::string_view id, bool running) {
     const std::uint64_t tail = tail_own;
     if (tail - head_seen == kRingSize) head_seen = ring_head.load(std::memory_order_acquire);
-    if (tail - head_seen == kRingSize || id.size() > kSerialIdRoom) {
+    if (tail - head_seen == kRingSize || id.size() > kSerialIdCapacity) {
       post(MacroStateNote(id, running));
       return;
     }
@@ -198,8 +198,9 @@ struct Announcer::Core {
       // Yielding in both waits: a poster may be waiting for this very processor.
       while (!has_notes.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
       if (has_notes.load(std::memory_order_relaxed)) continue;
-      // To sleep: say so first, then look once more, so that a poster either is seen here or sees
-      // that it must wake the thread.
+      // To sleep, the waiter's half of Dekker's pattern: say so first (`asleep`), then look once
+      // more, so that a poster, which publishes its note and then looks at `asleep` (`wake`),
+      // either is seen here or sees that it must wake the thread.
       const std::uint32_t seen = posted.load(std::memory_order_acquire);
       asleep.store(true);
       if (!ring_empty()) {

@@ -1,11 +1,11 @@
 #pragma once
 // "macro-state" for the pages, written and emitted on a thread of its own: a start costs the
 // dispatcher a small typed note in a ring, not the payload's writing and the shell's emit, and a
-// stopping player does not wait for the pages either. Notes come by two roads, the dispatcher's ring
+// stopping player does not wait for the pages either. Notes come by two paths, the dispatcher's ring
 // (one poster at a time, no lock) and a queue under a mutex for everyone else. A queue note is
 // numbered by its place in the queue; a ring note carries how many queue notes there were when it
 // was posted, and goes out after those and before the later ones. So a note posted after another
-// goes out after it, whichever roads they took: each start's running true before its running
+// goes out after it, whichever paths they took: each start's running true before its running
 // false, the trues of one event in list order, and a macro's stop before its next start.
 #include <algorithm>
 #include <array>
@@ -68,9 +68,9 @@ class Announcer {
   void post(MacroStateNote note, bool wake = true);
   // The same without a lock, for callers that never post at the same time as each other (the
   // dispatcher posts under the running map's lock); the thread is not woken, `wake` does that. An
-  // id longer than `kSerialIdRoom` takes the locked road, in its place all the same.
+  // id longer than `kSerialIdCapacity` takes the locked path, in its place all the same.
   void post_serial(std::string_view id, bool running);
-  static constexpr std::size_t kSerialIdRoom = 10;
+  static constexpr std::size_t kSerialIdCapacity = 10;
   void wake();
   // Returns once every note queued before the call has been emitted (or the thread is gone).
   void flush();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/dispatch_rules.hpp"
 #include "engine/player.hpp"
 
 namespace qm::engine {
@@ -64,11 +65,11 @@ using RunningMacros = decltype(EngineState::running_macros);
 class ReleasedIds {
  public:
   static constexpr std::size_t kCount = 4;
-  static constexpr std::size_t kRoom = 16;
+  static constexpr std::size_t kCapacity = 16;
 
-  // False when the id is too long or there is no room left: the release then holds the list.
+  // False when the id is too long or there is no capacity left: the release then holds the list.
   bool add(std::string_view id) {
-    if (count_ == kCount || id.size() > kRoom) return false;
+    if (count_ == kCount || id.size() > kCapacity) return false;
     std::copy(id.begin(), id.end(), text_[count_].begin());
     size_[count_] = static_cast<std::uint8_t>(id.size());
     ++count_;
@@ -78,7 +79,7 @@ class ReleasedIds {
   std::string_view operator[](std::size_t i) const { return {text_[i].data(), size_[i]}; }
 
  private:
-  std::array<std::array<char, kRoom>, kCount> text_;
+  std::array<std::array<char, kCapacity>, kCount> text_;
   std::array<std::uint8_t, kCount> size_{};
   std::size_t count_ = 0;
 };
@@ -104,28 +105,31 @@ bool stop_running(RunningMacros& running, std::string_view id) {
   return true;
 }
 
-// What an event leaves to do once its macros are started and stopped, off the road to the players.
-struct AfterEvent {
+// What an event leaves to do once its macros are started and stopped, off the path to the players.
+struct DeferredWork {
   bool announced = false;
   bool started = false;
-  std::uint32_t packed() const { return (announced ? 1u : 0u) | (started ? 2u : 0u); }
-  static AfterEvent unpacked(std::uint32_t bits) { return {(bits & 1u) != 0, (bits & 2u) != 0}; }
-  void add(AfterEvent other) {
+  std::uint32_t bits() const { return (announced ? 1u : 0u) | (started ? 2u : 0u); }
+  static DeferredWork from_bits(std::uint32_t bits) { return {(bits & 1u) != 0, (bits & 2u) != 0}; }
+  void add(DeferredWork other) {
     announced = announced || other.announced;
     started = started || other.started;
   }
 };
 
-void finish_event(EngineState& state, AfterEvent after) {
+void complete_deferred(EngineState& state, DeferredWork after) {
   if (after.announced) state.announcer->wake();
   if (after.started) state.players.keep_one_ready(state.start_thread);
 }
 
-DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state, InputEvent event, AfterEvent& after) {
-  const bool focused = state->main_focused.load();
-  const bool press = event.kind == InputEvent::KeyDown || event.kind == InputEvent::MouseDown;
+DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state, InputEvent event, DeferredWork& after) {
+  auto& running = state->running_macros;
+  // Whether the event came before the latest stop is known only under the map's mutex: set there.
+  EventFacts facts;
+  facts.press = event.kind == InputEvent::KeyDown || event.kind == InputEvent::MouseDown;
+  facts.focused = state->main_focused.load();
   // Pressing a trigger while using the program's own window starts nothing; a release still stops.
-  if (press && focused) return DispatchOutcome::Continue;
+  if (changes_nothing(facts)) return DispatchOutcome::Continue;
   const TriggerKind kind =
       event.kind == InputEvent::KeyDown || event.kind == InputEvent::KeyUp ? TriggerKind::Key : TriggerKind::Mouse;
 
@@ -143,12 +147,11 @@ DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state
   // its run, which a stop on another thread can end as soon as the map's mutex is released.
   const std::span<const MacroSnapshot::Match> matches = walked->matching(kind, event.code);
   if (matches.empty()) return DispatchOutcome::Continue;
-  auto& running = state->running_macros;
-  if (!press) {
+  if (!facts.press) {
     ReleasedIds ids;
     bool copied = true;
     for (const MacroSnapshot::Match& match : matches) {
-      if (!match.toggle && !ids.add(walked->macros()[match.position].id)) {
+      if (release_may_stop(match.toggle) && !ids.add(walked->macros()[match.position].id)) {
         copied = false;
         break;
       }
@@ -164,46 +167,35 @@ DispatchOutcome dispatch_leaving_after(const std::shared_ptr<EngineState>& state
   std::shared_ptr<const MacroSnapshot> list = macros.snapshot;
   list_lock.unlock();
 
-  // The announcer is woken once, when the event is done or given up, with no mutex held and every
-  // player of the event on its way.
+  if (running.failure.is_set()) return DispatchOutcome::EndThread;
+  std::unique_lock lock(running.lock);
+  if (running.failure.is_set()) return DispatchOutcome::EndThread;
   bool announced = false;
-  const auto given_up = [&] {
-    if (announced) state->announcer->wake();
-    return DispatchOutcome::EndThread;
-  };
   bool started = false;
-  for (std::size_t i = 0; i < matches.size(); ++i) {
-    const MacroSnapshot::Match& match = matches[i];
-    if (match.toggle && !press) continue;
-    const model::MacroDef& macro = walked->macros()[match.position];
-
-    {
-      if (running.failure.is_set()) return given_up();
-      std::unique_lock lock(running.lock);
-      if (running.failure.is_set()) return given_up();
-      // The marking guard's rule, without its two looks at the thread's exception count per match:
-      // an error leaving this block marks the map while the mutex is still held.
-      try {
-        // A press made before the latest stop may still stop a macro, but it starts none: the user
-        // asked for everything to stop after it.
-        const bool may_start = event.stops_seen == running.stops.load();
-        if (press && may_start) {
-          // One look-up: the entry found (a toggle stops, a hold goes on), or made for the start.
-          const auto [entry, fresh] = running.map.try_emplace(macro.id);
-          if (fresh) {
-            announced = true;
-            started = start_locked(state, running.map, entry, list, match, i + 1 == matches.size()) || started;
-          } else if (match.toggle) {
-            stop_entry(running.map, entry);
+  // The marking guard's rule, without its two looks at the thread's exception count per match:
+  // an error leaving this block marks the map while the mutex is still held.
+  try {
+    facts.after_latest_stop = event.stops_seen == running.stops.load();
+    RunningMap::iterator found = running.map.end();
+    decide_event(
+        walked->macros(), matches, facts,
+        [&](std::string_view id) {
+          found = running.map.find(id);
+          return found != running.map.end();
+        },
+        [&](std::size_t i, Verdict verdict) {
+          if (verdict == Verdict::Stop) {
+            stop_entry(running.map, found);
+            return;
           }
-        } else if (match.toggle || !press) {
-          if (const auto found = running.map.find(macro.id); found != running.map.end()) stop_entry(running.map, found);
-        }
-      } catch (...) {
-        running.failure.set();
-        throw;
-      }
-    }
+          const MacroSnapshot::Match& match = matches[i];
+          const auto entry = running.map.try_emplace(walked->macros()[match.position].id).first;
+          announced = true;
+          started = start_locked(state, running.map, entry, list, match, i + 1 == matches.size()) || started;
+        });
+  } catch (...) {
+    running.failure.set();
+    throw;
   }
   after = {announced, started};
   return DispatchOutcome::Continue;
@@ -214,19 +206,20 @@ enum class Drain { Done, HeldElsewhere, Ended };
 // Dispatches the queued events for as long as it holds the role, each event's after-work done at
 // once or, with `left`, gathered there. HeldElsewhere: the holder looks at the queue when it lets go.
 // Ended: a lock carries the failure mark, and the channel is closed for everyone.
-Drain drain_events(InputChannel& channel, const std::shared_ptr<EngineState>& state, AfterEvent* left) {
+Drain drain_events(InputChannel& channel, const std::shared_ptr<EngineState>& state, DeferredWork* left) {
   do {
     if (!channel.try_take_role()) return Drain::HeldElsewhere;
     while (const auto event = channel.pop()) {
-      AfterEvent after;
-      const DispatchOutcome outcome = dispatch_leaving_after(state, *event, after);
+      DispatchOutcome outcome;
       if (left != nullptr) {
+        DeferredWork after;
+        outcome = dispatch_leaving_after(state, *event, after);
         left->add(after);
       } else {
-        finish_event(*state, after);
+        outcome = dispatch_event(state, *event);
       }
-      // A player roused for this press and left without a job goes back to sleep now.
-      state->players.settle();
+      // A player woken for this press and left without a job goes back to sleep now.
+      state->players.park_woken();
       if (outcome == DispatchOutcome::EndThread) {
         channel.close_receiver();
         (void)channel.release_role();
@@ -250,13 +243,13 @@ void ask_for_lines(const T& object) {
 #endif
 }
 
-// The roused players' duty: the dispatcher's role for the presses the hooks queued without a wake.
-class DispatchDuty final : public RousedDuty {
+// The woken players' work: the dispatcher's role for the presses the hooks queued without a wake.
+class DispatchWork final : public WokenPlayerWork {
  public:
-  DispatchDuty(std::shared_ptr<InputChannel> channel, std::weak_ptr<EngineState> state)
+  DispatchWork(std::shared_ptr<InputChannel> channel, std::weak_ptr<EngineState> state)
       : channel_(std::move(channel)), state_(std::move(state)) {}
 
-  std::uint32_t take_up() override {
+  std::uint32_t run() override {
     // A player just woken, on a processor that was idle, finds most of what the dispatch touches
     // last written by other threads: asked for at once, the lines come in together instead of one
     // miss after another on the way to its first send.
@@ -265,13 +258,13 @@ class DispatchDuty final : public RousedDuty {
     if (!state) return 0;
     ask_for_lines(state->macro_list);
     ask_for_lines(state->running_macros);
-    AfterEvent left;
+    DeferredWork left;
     (void)drain_events(*channel_, state, &left);
-    return left.packed();
+    return left.bits();
   }
 
-  void finish(std::uint32_t owed) override {
-    if (const auto state = state_.lock()) finish_event(*state, AfterEvent::unpacked(owed));
+  void complete(std::uint32_t deferred) override {
+    if (const auto state = state_.lock()) complete_deferred(*state, DeferredWork::from_bits(deferred));
   }
 
  private:
@@ -282,27 +275,27 @@ class DispatchDuty final : public RousedDuty {
 }  // namespace
 
 DispatchOutcome dispatch_event(const std::shared_ptr<EngineState>& state, InputEvent event) {
-  AfterEvent after;
+  DeferredWork after;
   const DispatchOutcome outcome = dispatch_leaving_after(state, event, after);
-  if (outcome == DispatchOutcome::Continue) finish_event(*state, after);
+  if (outcome == DispatchOutcome::Continue) complete_deferred(*state, after);
   return outcome;
 }
 
 void run_dispatcher(InputReceiver events_rx, std::shared_ptr<EngineState> state) {
   InputChannel& channel = events_rx.channel();
-  state->players.set_roused_duty(std::make_shared<DispatchDuty>(events_rx.shared_channel(), state));
-  struct DutyUnset {
+  state->players.set_woken_work(std::make_shared<DispatchWork>(events_rx.shared_channel(), state));
+  struct WorkUnset {
     PlayerPool& players;
-    ~DutyUnset() { players.set_roused_duty(nullptr); }
+    ~WorkUnset() { players.set_woken_work(nullptr); }
   } unset{state->players};
 
   for (;;) {
     // Read before the look: a send after it changes the count, so the wait returns.
     const std::uint32_t seen = channel.changes();
-    switch (channel.look()) {
-      case InputChannel::Look::Ended: return;
-      case InputChannel::Look::Empty: channel.wait_change(seen); continue;
-      case InputChannel::Look::Events: break;
+    switch (channel.status()) {
+      case InputChannel::Status::Closed: return;
+      case InputChannel::Status::Empty: channel.wait_change(seen); continue;
+      case InputChannel::Status::HasEvents: break;
     }
     switch (drain_events(channel, state, nullptr)) {
       case Drain::Ended: return;

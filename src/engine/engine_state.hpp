@@ -38,7 +38,9 @@ struct EngineState {
   const shell::AppHandle app;
 
   // The macro list as an immutable snapshot: a reader takes the snapshot under the read lock, so
-  // every input event is matched against one whole list, the old or the new, never a mix.
+  // every input event is matched against one whole list, the old or the new, never a mix. A
+  // readers-writer lock and nothing else: no thread sleeps waiting for a swap, so none can miss one;
+  // a reader held up by a swap goes on with the queue where it was.
   struct {
     std::shared_mutex lock;
     FailureMark failure;
@@ -83,9 +85,9 @@ struct EngineState {
 };
 
 // Sends an input event to the dispatcher, stamped with the stops made so far. A press may start a
-// macro: a parked player is roused and dispatches the press itself (see PlayerPool::rouse), so that
-// the road from the press to the player holds one wake-up. The dispatcher thread is woken for every
-// other event, and for a press when no player could take it up. The push comes before the rouse: the
+// macro: a parked player is woken and dispatches the press itself (see PlayerPool::wake_early), so that
+// the path from the press to the player holds one wake-up. The dispatcher thread is woken for every
+// other event, and for a press when no player could take it up. The push comes before the early wake: the
 // player looks at the queue after it.
 inline void send_input_event(const EngineState& state, InputEvent::Kind kind, std::uint32_t code) {
   const InputEvent event{kind, code, state.running_macros.stops.load()};
@@ -95,7 +97,7 @@ inline void send_input_event(const EngineState& state, InputEvent::Kind kind, st
     return;
   }
   (void)state.events_tx->send(event, false);
-  if (!state.players.rouse()) state.events_tx->wake_receiver();
+  if (!state.players.wake_early()) state.events_tx->wake_receiver();
 }
 
 // The process-wide, once-initialised holder of the shared state.

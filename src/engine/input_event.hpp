@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/wake_word.hpp"
+#include "engine/futex_word.hpp"
 
 namespace qm::engine {
 
@@ -23,6 +23,14 @@ struct InputEvent {
 
 // Unbounded, first in first out, any number of senders, one receiver: either `receive`'s caller, or
 // the holders of the dispatch role one after another. Sending never blocks.
+//
+// Two hand-offs, each a known protocol:
+// - A sleeping receiver waits on an event count (`sent_`): it reads the count, looks at the queue,
+//   and sleeps only while the count still holds what it read; every send pushes, then bumps the
+//   count, then wakes. A send after the look changes the count, so the sleep returns at once.
+// - The dispatch role is a try-lock whose holder looks at the queue again after letting go
+//   (`release_role`): a sender that queued without a wake has made sure somebody tries the role
+//   after its push, and either that try succeeds or the holder's last look sees the event.
 class InputChannel {
  public:
   // Returns false when the receiver is gone. `wake` false leaves a sleeping receiver asleep: the
@@ -82,10 +90,10 @@ class InputChannel {
   }
 
   // The dispatch role. Events are dispatched by whoever holds it (the dispatcher thread, or a
-  // player roused for a press), one at a time, in the order of the queue. Every holder pops until
+  // player woken for a press), one at a time, in the order of the queue. Every holder pops until
   // the queue is empty, then lets go with `release_role`, which looks at the queue once more: an
   // event pushed while the role was held is then either seen by that look or was pushed after it,
-  // and then its sender either woke the dispatcher thread or roused a player, who both try the role
+  // and then its sender either woke the dispatcher thread or woken a player, who both try the role
   // after the push. So nothing stays queued with nobody going to dispatch it.
   bool try_take_role() { return !role_held_.exchange(true, std::memory_order_acquire); }
   // True when events wait: the caller should try the role again.
@@ -118,18 +126,18 @@ class InputChannel {
   // next change after that look.
   std::uint32_t changes() const { return sent_.load(std::memory_order_acquire); }
   void wait_change(std::uint32_t seen) const { sent_.wait(seen); }
-  enum class Look { Events, Empty, Ended };
+  enum class Status { HasEvents, Empty, Closed };
   // Ended when the receiver is gone, or every sender is gone and nothing is queued.
-  Look look() {
+  Status status() {
     std::lock_guard lock(mutex_);
-    if (receiver_gone_) return Look::Ended;
-    if (!queue_.empty()) return Look::Events;
-    return senders_gone_ ? Look::Ended : Look::Empty;
+    if (receiver_gone_) return Status::Closed;
+    if (!queue_.empty()) return Status::HasEvents;
+    return senders_gone_ ? Status::Closed : Status::Empty;
   }
 
  private:
   std::mutex mutex_;
-  WakeWord sent_;  // changes with every send and with either end
+  FutexWord sent_;  // changes with every send and with either end
   std::atomic<bool> role_held_{false};
   std::deque<InputEvent> queue_;
   bool senders_gone_ = false;

@@ -79,10 +79,4 @@ void play_until_stopped(shell::AppHandle app, std::span<const model::Action> act
   for (const std::uint32_t button : held_buttons) send_mouse_button(input, button, Press::Up);
 }
 
-void play_macro(shell::AppHandle app, std::string_view id, std::span<const model::Action> actions, RunFlag flag,
-                bool pause_after_pass) {
-  play_until_stopped(app, actions, flag, pause_after_pass);
-  (void)emit_macro_state(app, {std::string(id), false});
-}
-
 }  // namespace qm::engine

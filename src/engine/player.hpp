@@ -34,8 +34,4 @@ bool pauses_after_pass(const std::vector<model::Action>& actions);
 void play_until_stopped(shell::AppHandle app, std::span<const model::Action> actions, const RunFlag& flag, bool pause_after_pass,
                         std::function<void()> after_start = {});
 
-// The body of a player for one start: plays until stopped, then reports the macro stopped to the pages.
-void play_macro(shell::AppHandle app, std::string_view id, std::span<const model::Action> actions, RunFlag flag,
-                bool pause_after_pass);
-
 }  // namespace qm::engine

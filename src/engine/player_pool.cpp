@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/player.hpp"
-#include "engine/wake_word.hpp"
+#include "engine/futex_word.hpp"
 
 namespace qm::engine {
 
@@ -21,58 +21,68 @@ namespace qm::engine {
 struct PlayerPool::Core {
   explicit Core(std::shared_ptr<Announcer> stops_to) : announcer(std::move(stops_to)) {}
 
+  // Who may touch a place's job, and whether its player sleeps. The rule that keeps an early wake
+  // from being lost: a player acts on every kWoken it sees by claiming it (kWoken to kClaimed) and
+  // doing the work, which looks at the input queue. Its own states after that (kClaimed, kSpinning)
+  // are never kWoken, so an early wake made while it works or spins (after park_woken parked its
+  // place) is a kWoken that it sees afresh, never one it takes for its own.
   enum State : std::uint32_t {
     kFree,      // nobody parked here
     kParked,    // a player sleeps on the word
-    kRoused,    // a player was woken ahead of a job that may come, and watches the word awake
+    kWoken,     // woken ahead of a job that may come; its player will do the work
+    kClaimed,   // its player, awake, does the work (dispatches what the hooks queued)
+    kSpinning,  // its player, awake, spins for a job after its work, for a short bounded time
     kHanding,   // a starter writes the job
     kJob,       // the job is there for the player
     kClosing,   // the pool is gone: the player ends
   };
+  static constexpr bool is_awake(std::uint32_t state) { return state == kWoken || state == kClaimed || state == kSpinning; }
   // Each place, and the counters, on cache lines of their own: a player watching its place awake
   // must not take the line that a starter writes for another place or counter.
   static constexpr std::size_t kLine = 64;
   struct alignas(kLine) Place {
-    WakeWord state{kFree};
+    FutexWord state{kFree};
     std::optional<PlayerJob> job;
   };
 
-  // A roused player watches this long for its job, unless the dispatcher lets it go sooner.
-  static constexpr std::chrono::microseconds kRousedWatch{200};
+  // A player watches this long for its job after its work, unless the dispatcher lets it go sooner.
+  static constexpr std::chrono::microseconds kSpinForJob{200};
 
   // Where every player of the pool tells the pages that its macro stopped.
   const std::shared_ptr<Announcer> announcer;
 
   std::array<Place, kMaxParked> places;
-  alignas(kLine) std::atomic<std::size_t> roused{0};
+  // How many places are awake (kWoken, kClaimed, kSpinning): the dispatcher settles after every
+  // event, and looks at the places only when one is.
+  alignas(kLine) std::atomic<std::size_t> awake{0};
   std::atomic<std::size_t> spares_starting{0};
   std::atomic<bool> closing{false};
 
-  // What a roused player does first; see RousedDuty. A player just woken reads `duty` alone, with
+  // What a woken player does first; see WokenPlayerWork. A player just woken reads `work` alone, with
   // no lock and no reference count, whose lines another thread wrote last and which would each be a
-  // cache miss before its first send: every duty ever set stays in `duties` as long as the pool's
+  // cache miss before its first send: every work ever set stays in `works` as long as the pool's
   // threads, so one that is unset while a player is at it stays valid (a dispatcher thread sets
   // one per run, so they are few).
-  std::mutex duty_lock;
-  std::vector<std::shared_ptr<RousedDuty>> duties;  // under `duty_lock`
-  std::atomic<RousedDuty*> duty{nullptr};
+  std::mutex work_lock;
+  std::vector<std::shared_ptr<WokenPlayerWork>> works;  // under `work_lock`
+  std::atomic<WokenPlayerWork*> work{nullptr};
 
-  void set_duty(std::shared_ptr<RousedDuty> next) {
-    std::lock_guard lock(duty_lock);
-    RousedDuty* const raw = next.get();
-    if (next && (duties.empty() || duties.back() != next)) duties.push_back(std::move(next));
-    duty.store(raw, std::memory_order_release);
+  void set_work(std::shared_ptr<WokenPlayerWork> next) {
+    std::lock_guard lock(work_lock);
+    WokenPlayerWork* const raw = next.get();
+    if (next && (works.empty() || works.back() != next)) works.push_back(std::move(next));
+    work.store(raw, std::memory_order_release);
   }
 
-  // What a player's duty left for after its macro's first sends.
-  struct Owed {
-    RousedDuty* duty = nullptr;
+  // What a player's work left for after its macro's first sends.
+  struct Deferred {
+    WokenPlayerWork* work = nullptr;
     std::uint32_t what = 0;
   };
 
   // Waits for the next job. False when the thread should end instead: the pool is full or closing.
   // A spare counts as starting until it has parked or given up.
-  bool park(std::optional<PlayerJob>& next, bool spare, Owed& owed) {
+  bool park(std::optional<PlayerJob>& next, bool spare, Deferred& deferred) {
     Place* place = nullptr;
     if (!closing.load()) {
       for (Place& candidate : places) {
@@ -103,10 +113,15 @@ struct PlayerPool::Core {
         place->state.store(kFree, std::memory_order_release);
         return false;
       }
-      if (state == kRoused) {
-        take_up_duty(*place, owed);
-        // Handed its job by its own duty, as a press that starts a macro does: straight to it.
-        if (place->state.load(std::memory_order_acquire) == kRoused) watch_roused(*place);
+      if (state == kWoken) {
+        // Claimed first: from here on a park_woken or an early wake cannot mistake this player's work for
+        // the early wake it answers. A failed claim means the place was parked again, handed a job or closed.
+        std::uint32_t expected = kWoken;
+        if (!place->state.compare_exchange(expected, kClaimed)) continue;
+        run_work(*place, deferred);
+        expected = kClaimed;
+        // Handed its job by its own work, as a press that starts a macro does: straight to it.
+        if (place->state.compare_exchange(expected, kSpinning)) spin_for_job(*place);
         continue;
       }
       // A starter is writing the job: that takes nanoseconds, and it does not wake an awake player.
@@ -115,69 +130,77 @@ struct PlayerPool::Core {
     }
   }
 
-  // Roused: dispatches what the hooks queued, which may hand this very place its job (hand prefers
-  // roused places). What is left undone waits for the job's first sends, if the job is here.
-  void take_up_duty(Place& place, Owed& owed) {
-    RousedDuty* const current = duty.load(std::memory_order_acquire);
+  // Woken: dispatches what the hooks queued, which may hand this very place its job (hand prefers
+  // woken places). What is left undone waits for the job's first sends, if the job is here.
+  void run_work(Place& place, Deferred& deferred) {
+    WokenPlayerWork* const current = work.load(std::memory_order_acquire);
     if (current == nullptr) return;
-    const std::uint32_t what = current->take_up();
+    const std::uint32_t what = current->run();
     if (what == 0) return;
-    if (place.state.load(std::memory_order_acquire) == kJob && owed.what == 0) {
-      owed = {current, what};
+    if (place.state.load(std::memory_order_acquire) == kJob && deferred.what == 0) {
+      deferred = {current, what};
       return;
     }
-    current->finish(what);
+    current->complete(what);
   }
 
-  // Awake ahead of a job: watches the word, without sleeping, until the job comes, the dispatcher
-  // lets the player go, or the watch is over.
-  void watch_roused(Place& place) {
+  // Awake after its work: watches the word, without sleeping, until the job comes, the dispatcher
+  // lets the player go, or the watch is over. Any change ends the watch: a new early wake is then seen
+  // as kWoken by the caller's loop.
+  void spin_for_job(Place& place) {
     // Real time, whatever clock the machine is given: this bounds a spin, it times nothing.
-    const auto until = std::chrono::steady_clock::now() + kRousedWatch;
+    const auto until = std::chrono::steady_clock::now() + kSpinForJob;
     // Yielding: the dispatcher may be waiting for this very processor.
-    while (place.state.load(std::memory_order_acquire) == kRoused && std::chrono::steady_clock::now() < until) {
+    while (place.state.load(std::memory_order_acquire) == kSpinning && std::chrono::steady_clock::now() < until) {
       std::this_thread::yield();
     }
-    std::uint32_t expected = kRoused;
-    if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
+    std::uint32_t expected = kSpinning;
+    if (place.state.compare_exchange(expected, kParked)) awake.fetch_sub(1);
   }
 
-  // Wakes one parked player ahead of a job that may come; true when one was, and has a duty to take up.
-  bool rouse() {
+  // Wakes one parked player ahead of a job that may come; true when one was, and has work to do.
+  bool wake_early() {
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
       std::uint32_t expected = kParked;
-      if (it->state.load(std::memory_order_relaxed) != kParked || !it->state.compare_exchange(expected, kRoused)) continue;
-      roused.fetch_add(1);
-      // Read before the wake: once woken, the player may find no duty and park again, and a duty
+      if (it->state.load(std::memory_order_relaxed) != kParked || !it->state.compare_exchange(expected, kWoken)) continue;
+      awake.fetch_add(1);
+      // Read before the wake: once woken, the player may find no work and park again, and work
       // set after this look was set by a dispatcher thread that looks at the queue when it starts.
-      const bool duty_set = duty.load() != nullptr;
+      const bool work_set = work.load() != nullptr;
       it->state.wake_one();
-      return duty_set;
+      return work_set;
     }
     return false;
   }
 
-  // Lets every roused player go back to sleep.
-  void settle() {
-    if (roused.load() == 0) return;
+  // Lets every woken or watching player that has no job go back to sleep. Only the holder of the
+  // dispatch role calls it, and it looks at the queue after: a press whose early wake this undoes before
+  // the player claimed it is then dispatched by the holder. A player at its work is left alone.
+  void park_woken() {
+    if (awake.load() == 0) return;
     for (Place& place : places) {
-      std::uint32_t expected = kRoused;
-      if (place.state.compare_exchange(expected, kParked)) roused.fetch_sub(1);
+      for (const std::uint32_t from : {kWoken, kSpinning}) {
+        std::uint32_t expected = from;
+        if (place.state.compare_exchange(expected, kParked)) awake.fetch_sub(1);
+      }
     }
   }
 
-  // Takes a parked player for `job`, one already awake first; false when none is parked.
+  // Takes a parked player for `job`, one already awake first (the one at its work, which may be
+  // the very thread dispatching this press, before one watching or just woken); false when none is
+  // parked.
   bool hand(PlayerJob& job) {
-    if (roused.load() != 0) {
-      for (Place& place : places) {
-        std::uint32_t expected = kRoused;
-        if (place.state.load(std::memory_order_relaxed) != kRoused || !place.state.compare_exchange(expected, kHanding)) continue;
-        roused.fetch_sub(1);
-        place.job = std::move(job);
-        // No wake: a roused player is awake, or already woken, and never sleeps on a place it
-        // sees roused or being handed.
-        place.state.store(kJob, std::memory_order_release);
-        return true;
+    if (awake.load() != 0) {
+      for (const std::uint32_t from : {kClaimed, kSpinning, kWoken}) {
+        for (Place& place : places) {
+          std::uint32_t expected = from;
+          if (place.state.load(std::memory_order_relaxed) != from || !place.state.compare_exchange(expected, kHanding)) continue;
+          awake.fetch_sub(1);
+          place.job = std::move(job);
+          // No wake: an awake player never sleeps on a place it sees awake or being handed.
+          place.state.store(kJob, std::memory_order_release);
+          return true;
+        }
       }
     }
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
@@ -195,7 +218,7 @@ struct PlayerPool::Core {
   void close() {
     closing.store(true);
     for (Place& place : places) {
-      for (const std::uint32_t from : {kParked, kRoused}) {
+      for (const std::uint32_t from : {kParked, kWoken, kClaimed, kSpinning}) {
         std::uint32_t expected = from;
         if (place.state.compare_exchange(expected, kClosing)) place.state.wake_one();
       }
@@ -206,7 +229,7 @@ struct PlayerPool::Core {
     std::size_t count = 0;
     for (const Place& place : places) {
       const std::uint32_t state = place.state.load();
-      count += state == kParked || state == kRoused;
+      count += state == kParked || is_awake(state);
     }
     return count;
   }
@@ -214,10 +237,10 @@ struct PlayerPool::Core {
 
 namespace {
 
-void run_job(Announcer& announcer, PlayerJob job, PlayerPool::Core::Owed owed = {}) {
-  // What the duty left undone waits until the macro's first sends are out.
+void run_job(Announcer& announcer, PlayerJob job, PlayerPool::Core::Deferred deferred = {}) {
+  // What the work deferred waits until the macro's first sends are out.
   std::function<void()> after_start;
-  if (owed.what != 0) after_start = [&owed] { owed.duty->finish(owed.what); };
+  if (deferred.what != 0) after_start = [&deferred] { deferred.work->complete(deferred.what); };
   // The job's reference becomes the flag's: no count is taken and dropped for it here.
   PlayerRun& run = *job.run;
   const RunFlag flag(std::move(job.run), &run.run);
@@ -233,13 +256,13 @@ void player_thread(const std::shared_ptr<PlayerPool::Core>& core, std::optional<
     run_job(*core->announcer, std::move(*job));
     job.reset();
   }
-  PlayerPool::Core::Owed owed;
-  for (bool first = true; core->park(job, spare && first, owed); first = false) {
-    run_job(*core->announcer, std::move(*job), std::exchange(owed, {}));
+  PlayerPool::Core::Deferred deferred;
+  for (bool first = true; core->park(job, spare && first, deferred); first = false) {
+    run_job(*core->announcer, std::move(*job), std::exchange(deferred, {}));
     job.reset();
   }
-  // Parking failed after a duty left something for a job that is not coming.
-  if (owed.what != 0) owed.duty->finish(owed.what);
+  // Parking failed after work left something for a job that is not coming.
+  if (deferred.what != 0) deferred.work->complete(deferred.what);
 }
 
 ThreadBody player_body(std::shared_ptr<PlayerPool::Core> core, std::optional<PlayerJob> job) {
@@ -268,10 +291,10 @@ void PlayerPool::keep_one_ready(ThreadStarter start_thread) {
 
 std::size_t PlayerPool::parked() const { return core_->parked(); }
 
-void PlayerPool::settle() const { core_->settle(); }
+void PlayerPool::park_woken() const { core_->park_woken(); }
 
-bool PlayerPool::rouse() const { return core_->rouse(); }
+bool PlayerPool::wake_early() const { return core_->wake_early(); }
 
-void PlayerPool::set_roused_duty(std::shared_ptr<RousedDuty> duty) { core_->set_duty(std::move(duty)); }
+void PlayerPool::set_woken_work(std::shared_ptr<WokenPlayerWork> work) { core_->set_work(std::move(work)); }
 
 }  // namespace qm::engine

@@ -1,6 +1,12 @@
 #pragma once
 // Player threads that wait parked and ready between two macros, so that a trigger press hands its
 // macro to a thread that already runs instead of creating one.
+//
+// Each parked player owns a place: a state word changed only by compare-and-swap, on which the
+// player sleeps (a futex word). A hand-off moves the word from one state to the next and wakes the
+// sleeper when it was asleep; every state says who may act next, so no change is made twice or
+// lost. An early wake is claimed by its player before the player acts on it (see the states in
+// player_pool.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,15 +31,15 @@ struct PlayerJob {
   bool pause_after_pass = false;
 };
 
-// What a roused player does before it watches for its job: the dispatcher's role, for the presses
+// What a woken player does before it watches for its job: the dispatcher's role, for the presses
 // the hooks queued without waking the dispatcher thread. `take_up` returns what it left undone
 // (waking the announcer, making a spare player), which the player has `finish` do once its macro's
 // first sends are out when the role handed it a job (see play_until_stopped), or at once otherwise.
-class RousedDuty {
+class WokenPlayerWork {
  public:
-  virtual ~RousedDuty() = default;
-  virtual std::uint32_t take_up() = 0;
-  virtual void finish(std::uint32_t owed) = 0;
+  virtual ~WokenPlayerWork() = default;
+  virtual std::uint32_t run() = 0;
+  virtual void complete(std::uint32_t deferred) = 0;
 };
 
 class PlayerPool {
@@ -61,17 +67,17 @@ class PlayerPool {
 
   // Wakes one parked player ahead of a start that may come, so that waking it does not follow
   // the dispatcher's own wake-up: the hooks call it for a press they send. The player takes up the
-  // roused duty, if one is set, then watches for its job awake, for a short bounded time. True when
-  // a player was roused and a duty is set: that player then looks at the input queue after this
-  // call. A place roused here and changed before its player looks (settled, handed a job) was
+  // woken work, if one is set, then watches for its job awake, for a short bounded time. True when
+  // a player was woken and work is set: that player then looks at the input queue after this
+  // call. A place woken here and changed before its player looks (settled, handed a job) was
   // changed by the holder of the dispatch role, which looks at the queue after that.
-  bool rouse() const;
-  // Lets roused players that got no job sleep again: the dispatcher calls it after each event.
-  void settle() const;
-  // Set by the dispatcher thread while it runs; nothing clears the duty of a player already at it.
-  // Every duty set is kept until the pool's threads are gone, so that a roused player reads it
+  bool wake_early() const;
+  // Lets woken players that got no job sleep again: the dispatcher calls it after each event.
+  void park_woken() const;
+  // Set by the dispatcher thread while it runs; nothing clears the work of a player already at it.
+  // Every work set is kept until the pool's threads are gone, so that a woken player reads it
   // without a lock or a reference of its own.
-  void set_roused_duty(std::shared_ptr<RousedDuty> duty);
+  void set_woken_work(std::shared_ptr<WokenPlayerWork> work);
 
   struct Core;  // shared with the pool's threads
 

@@ -10,10 +10,10 @@
 
 namespace qm::engine {
 
+bool claim_single_instance(platform::SingleInstancePort& port) { return port.acquire(kSingleInstanceName); }
+
 void setup_app(shell::AppHandle app) {
-  const platform::Platform& platform = app.platform();
-  if (!platform.single_instance->acquire(kSingleInstanceName)) app.shell().exit_process(0);
-  platform.clock->request_1ms_timer_resolution();
+  app.platform().clock->request_1ms_timer_resolution();
 
   auto [events_tx, events_rx] = make_input_channel();
   auto state = std::make_shared<EngineState>(app, std::move(events_tx));

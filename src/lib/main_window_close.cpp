@@ -13,7 +13,7 @@ void on_main_window_event(shell::AppHandle app, std::string_view label, const sh
   close_program(app, 0);
 }
 
-void close_program(shell::AppHandle app, int exit_code) {
+void stop_every_macro(shell::AppHandle app) {
   if (auto engine = engine::ENGINE.get()) {
     engine::stop_all_running(*engine);
     constexpr auto players_grace = std::chrono::milliseconds(300);
@@ -22,6 +22,10 @@ void close_program(shell::AppHandle app, int exit_code) {
     else
       std::this_thread::sleep_for(players_grace);
   }
+}
+
+void close_program(shell::AppHandle app, int exit_code) {
+  stop_every_macro(app);
   app.shell().exit_process(exit_code);
   // The shells' exits never come back, but the compiler cannot see through the virtual call; should
   // one ever return, the program still must not run on after its engine was stopped.

@@ -127,21 +127,47 @@ class ArgumentMember {
   std::string reason_;
 };
 
+// The same JSON text as a parsed value holds it: each key of every object once, with the last value
+// given for it (in the place of its first). Nothing when no key is given twice, or the text is no
+// well-formed JSON (`syntax_error`, when given, then holds the parser's reason). Numbers are written
+// as they were, so that readers see the very same tokens.
+std::optional<std::string> with_last_values(std::string_view text, std::string* syntax_error = nullptr);
+
+namespace detail {
+// Why member `key` of `text` could not be read with the reader that `open` returns; empty when it was.
+template <typename Open>
+std::string argument_refusal(std::string_view text, std::string_view key, Open& open) {
+  ArgumentMember<Open> member(key, open);
+  const bool read = nlohmann::json::sax_parse(text.begin(), text.end(), &member);
+  if (!read) return member.reason();
+  // The parser takes a NUL byte for the end of the text; what follows it is refused, not dropped.
+  if (text.find('\0') != std::string_view::npos) return "text after the arguments (a NUL byte)";
+  if (!member.found()) return "missing required key " + std::string(key);
+  return {};
+}
+}  // namespace detail
+
 // Reads member `key` of the call's argument text with the reader that `open` returns (see
-// ArgumentMember). Nothing when it was read; the shell's refusal text otherwise.
+// ArgumentMember; `open` is called once for each time the key is met, so it should hand out a fresh
+// reader). Nothing when it was read; the shell's refusal text otherwise. The arguments are read as a
+// parsed object holds them: a key given twice, at the top or in any record, counts with its last
+// value. The text is read as it stands first, and only a refused text that repeats a key is read
+// again with each key once.
 template <typename Open>
 std::optional<std::string> read_argument(const CommandCall& call, std::string_view key, Open&& open) {
-  ArgumentMember<std::remove_reference_t<Open>> member(key, open);
   const std::string_view text = call.args_text();
-  const bool read = nlohmann::json::sax_parse(text.begin(), text.end(), &member);
-  std::string reason = member.reason();
-  if (read && text.find('\0') != std::string_view::npos) {
-    // The parser takes a NUL byte for the end of the text; what follows it is refused, not dropped.
-    reason = "text after the arguments (a NUL byte)";
-  } else if (read && !member.found()) {
-    reason = "missing required key " + std::string(key);
-  } else if (read) {
-    return std::nullopt;
+  std::string reason = detail::argument_refusal(text, key, open);
+  if (reason.empty()) return std::nullopt;
+  if (text.find('\0') == std::string_view::npos) {
+    std::string syntax_error;
+    if (const auto last_values = with_last_values(text, &syntax_error)) {
+      reason = detail::argument_refusal(std::string_view(*last_values), key, open);
+      if (reason.empty()) return std::nullopt;
+    } else if (!syntax_error.empty()) {
+      // Text that is no JSON is refused as such, as a parser of the whole object would refuse it,
+      // whatever the reader met before the fault.
+      reason = std::move(syntax_error);
+    }
   }
   return invalid_argument_error(call.name, key, reason);
 }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -53,15 +55,51 @@ class TempFolder {
   fs::path path_;
 };
 
-// The platform's own files port with the user's data root moved to a test folder (or to nothing).
+// The platform's own files port with the user's data root moved to a test folder (or to nothing),
+// and faults for what the tests, which run as root, cannot make the system do: `fault` is asked
+// before each step ("write", "rename", "copy", "read") with its file, and a status it gives is what
+// the step answers, without doing anything.
 class RootedFiles : public NativeFilesPort {
  public:
   explicit RootedFiles(fs::path root) : root_(std::move(root)) {}
   fs::path user_data_root() override { return root_; }
 
+  std::function<std::optional<platform::FileStatus>(std::string_view step, const fs::path& file)> fault;
+
+  platform::FileStatus write_file_flushed(const fs::path& file, std::string_view text) override {
+    if (auto status = fault_of("write", file)) return *status;
+    return NativeFilesPort::write_file_flushed(file, text);
+  }
+  platform::FileStatus replace_file(const fs::path& from, const fs::path& to) override {
+    if (auto status = fault_of("rename", from)) return *status;
+    return NativeFilesPort::replace_file(from, to);
+  }
+  platform::FileStatus copy_file_new(const fs::path& from, const fs::path& to) override {
+    if (auto status = fault_of("copy", to)) return *status;
+    return NativeFilesPort::copy_file_new(from, to);
+  }
+  std::optional<std::string> read_file(const fs::path& file, platform::FileStatus* status = nullptr) override {
+    if (auto faulty = fault_of("read", file)) {
+      if (status) *status = *faulty;
+      return std::nullopt;
+    }
+    return NativeFilesPort::read_file(file, status);
+  }
+
  private:
+  std::optional<platform::FileStatus> fault_of(std::string_view step, const fs::path& file) {
+    return fault ? fault(step, file) : std::nullopt;
+  }
   fs::path root_;
 };
+
+// A status as a port gives it for a failed step.
+inline platform::FileStatus failed_step(std::string failure, std::string step) {
+  platform::FileStatus status;
+  status.failure = std::move(failure);
+  status.step = std::move(step);
+  return status;
+}
 
 class RecordingClock : public platform::ClockPort {
  public:

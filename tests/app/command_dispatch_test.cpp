@@ -117,11 +117,11 @@ TEST_F(CommandDispatch, SaveMacrosReadsItsArgumentTextByTheFileRules) {
     std::string_view args;
     std::string_view reason;
   } refused[] = {
-      {R"({"macros":[{"id":"a","id":"b","name":"","mode":"","actions":[]}]})", R"(repeated member "id" of a macro)"},
       {R"({"macros":[["a","b",null,"hold",[["keyDown",-0,null,null]]]]})", R"(invalid number -0 for "vk" of an action)"},
       {R"({"macros":[["a","b",null,"hold"]]})", "wrong number of elements for a macro: expected 5, found 4"},
       {R"({"macros":{}})", "expected an array of macros, found an object"},
-      {R"({"macros":[],"macros":[]})", "repeated key macros"},
+      // The last value of a repeated key is the one read, also where the first was well formed.
+      {R"({"macros":[],"macros":[1]})", "expected a macro (an object or an array), found a number"},
       {R"({"macros":[],"x":[})", "syntax error"},
       {std::string_view("{\"macros\":[]}\0{\"macros\":[1]}", 28), "NUL byte"},
   };
@@ -137,6 +137,33 @@ TEST_F(CommandDispatch, SaveMacrosReadsItsArgumentTextByTheFileRules) {
   EXPECT_EQ(engine_macros()[0].trigger, (model::Trigger{"key", 70}));
 }
 
+// A page argument is a parsed value, which holds every key once with its last value: a key given
+// twice is never a refusal, at the top or in any record, in a message or alone. (The stored file
+// keeps its own rule: a key twice there rejects the record.)
+TEST_F(CommandDispatch, ARepeatedKeyInThePageArgumentsCountsWithItsLastValue) {
+  start_engine();
+  const std::string_view macros[] = {
+      R"({"macros":[{"id":"a","id":"b","name":"n","mode":"hold","actions":[]}]})",
+      R"({"macros":[{"id":5,"name":"n","mode":"hold","actions":[{"type":"x","vk":-1,"vk":null}],"id":"b"}]})",
+      R"({"macros":{"not":"a list"},"macros":[["b","n",{"kind":"mouse","code":1,"kind":"key","code":70},"hold",[]]]})",
+  };
+  for (const auto args : macros) {
+    SCOPED_TRACE(args);
+    for (const bool in_message : {false, true}) {
+      engine::set_macro_list(*engine::ENGINE.get(), {});
+      const auto answer = in_message
+                              ? shell.call_message("{\"cmd\":\"save_macros\",\"args\":" + std::string(args) + "}")
+                              : shell.call_text("save_macros", std::string(args));
+      EXPECT_EQ(answer, kNullAnswer);
+      ASSERT_EQ(engine_macros().size(), 1u);
+      EXPECT_EQ(engine_macros()[0].id, "b");
+    }
+  }
+  EXPECT_EQ(shell.call_text("set_snap_tap", R"({"on":"x","on":true})"), kNullAnswer);
+  const auto refused = shell.call_text("set_snap_tap", R"({"on":true,"on":"x"})");
+  EXPECT_EQ(refused.text, R"(invalid argument "on" of command "set_snap_tap": expected a boolean, found a string)");
+}
+
 // A page's message carries the argument object in its own text; the command reads that text as it
 // stands there, so its refusals say what they say for the same text sent alone, positions included.
 TEST_F(CommandDispatch, APageMessageHandsTheArgumentObjectOnAsItsOwnText) {
@@ -145,7 +172,7 @@ TEST_F(CommandDispatch, APageMessageHandsTheArgumentObjectOnAsItsOwnText) {
   write_bytes(data_folder() / "macros.json", "old");
   const std::string_view refused[] = {
       "{\n \"macros\": [\n  [\"a\", \"b\", null, \"hold\", [[\"keyDown\", 1.5, null, null]]]\n ]\n}",
-      R"({"macros":[{"id":"a","name":"b","mode":"hold","actions":[],"id":"c"}]})",
+      R"({"macros":[{"id":"a","name":"b","mode":"hold","actions":[],"id":7}]})",
       R"({"macros":[],"x":[1,]})",
       R"({"macros":[],"x":tru})",
   };

@@ -79,27 +79,91 @@ TEST_F(Storage, SetSnapTapWritesThreeLines) {
   EXPECT_FALSE(fs::exists(data_folder() / "macros.json"));
 }
 
-TEST_F(Storage, FailuresLeaveTheOldFileAndStillAnswerNull) {
+// What the user is told when the file is behind: the file, the system's reason and the step.
+void expect_save_error(const shell::headless::CallAnswer& answer, std::string_view file, std::string_view step,
+                       std::string_view reason = {}) {
+  EXPECT_FALSE(answer.ok) << answer.text;
+  const std::string_view text = answer.text;
+  EXPECT_TRUE(text.starts_with("could not save ") && text.substr(15).starts_with(file) &&
+              text.substr(15 + file.size()).starts_with(": "))
+      << text;
+  const auto open = text.find('(');
+  EXPECT_TRUE(open != std::string_view::npos && text.substr(open + 1).starts_with(step)) << text;
+  EXPECT_NE(answer.text.find(reason), std::string::npos) << answer.text;
+}
+
+#ifdef _WIN32
+constexpr bool kLinux = false;
+#else
+constexpr bool kLinux = true;
+#endif
+
+TEST_F(Storage, AFailedStoreIsAnsweredAndTheEngineHasTheValueAllTheSame) {
+  auto& engine = start_engine();
   make_data_folder();
   write_bytes(data_folder() / "macros.json", "old");
   // A folder where the temporary file should go: nothing can be written.
   fs::create_directories(data_folder() / "macros.tmp");
-  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), kNullAnswer);
+  const json one = json::array({{{"id", "a"}, {"name", "b"}, {"mode", "hold"}, {"actions", json::array()}}});
+  expect_save_error(shell.call("save_macros", {{"macros", one}}), "macros.json", "creating macros.tmp",
+                    kLinux ? "is a directory" : "");
   EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
   EXPECT_TRUE(fs::is_directory(data_folder() / "macros.tmp"));
+  ASSERT_EQ(engine_macros().size(), 1u);  // the macros work while the file is behind
+  fs::remove(data_folder() / "macros.tmp");
+  EXPECT_EQ(shell.call("save_macros", {{"macros", one}}), kNullAnswer);  // the retry stores the whole list
+  EXPECT_EQ(model::decode_macro_list(std::string_view(read_bytes(data_folder() / "macros.json"))).value().size(), 1u);
 
   // A target that cannot be replaced: the temporary file keeps the new text.
   fs::create_directories(data_folder() / "settings.json" / "inside");
-  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), kNullAnswer);
+  expect_save_error(shell.call("set_snap_tap", {{"on", true}}), "settings.json", "renaming settings.tmp to settings.json",
+                    kLinux ? "is a directory" : "; retried by handle: ");
+  EXPECT_TRUE(engine.snap_tap.load());
   EXPECT_TRUE(fs::is_directory(data_folder() / "settings.json"));
   EXPECT_EQ(read_bytes(data_folder() / "settings.tmp"), "{\n  \"snapTap\": true\n}");
 }
 
-TEST_F(Storage, DataFolderThatCannotBeCreatedWritesNothing) {
+TEST_F(Storage, ADataFolderThatCannotBeCreatedIsNamedInTheAnswer) {
   write_bytes(data_root, "a file where the folder's parent should be");
-  EXPECT_EQ(shell.call("set_snap_tap", {{"on", true}}), kNullAnswer);
-  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), kNullAnswer);
+  const std::string folder = core::path_text(data_folder());
+  expect_save_error(shell.call("set_snap_tap", {{"on", true}}), "settings.json", "creating the folder " + folder,
+                    kLinux ? "not a directory" : "");
+  expect_save_error(shell.call("save_macros", {{"macros", json::array()}}), "macros.json", "creating the folder " + folder);
   EXPECT_TRUE(fs::is_regular_file(data_root));
+}
+
+// What the system does not do for root: a write that fails at its flush, a rename and its retry
+// that both fail. The port's status reaches the user whole, and the file keeps its old content.
+TEST_F(Storage, AFailedFlushOrRenameIsAnsweredWithThePortsReason) {
+  start_engine();
+  make_data_folder();
+  write_bytes(data_folder() / "macros.json", "old");
+  int renames = 0;
+  std::optional<platform::FileStatus> write_fault, rename_fault;
+  files.fault = [&](std::string_view step, const fs::path&) -> std::optional<platform::FileStatus> {
+    if (step == "rename") ++renames;
+    if (step == "write") return write_fault;
+    if (step == "rename") return rename_fault;
+    return std::nullopt;
+  };
+  write_fault = failed_step("input/output error", "flushing");
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}).text,
+            "could not save macros.json: input/output error (flushing macros.tmp)");
+  EXPECT_EQ(renames, 0);  // a file that may not be whole is never renamed over the old one
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
+
+  write_fault.reset();
+  rename_fault = failed_step("access is denied; retried by handle: sharing violation", "renaming");
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}).text,
+            "could not save macros.json: access is denied; retried by handle: sharing violation "
+            "(renaming macros.tmp to macros.json)");
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
+  EXPECT_EQ(read_bytes(data_folder() / "macros.tmp"), "[]");
+  EXPECT_TRUE(engine_macros().empty());
+
+  rename_fault.reset();
+  EXPECT_EQ(shell.call("save_macros", {{"macros", json::array()}}), kNullAnswer);
+  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "[]");
 }
 
 TEST_F(Storage, OverlappingSavesLeaveOneWholeFileThatMatchesTheEngine) {
@@ -130,33 +194,9 @@ TEST_F(Storage, OverlappingSavesLeaveOneWholeFileThatMatchesTheEngine) {
 TEST_F(Storage, StoreJsonFileReplacesTheTargetWhole) {
   make_data_folder();
   write_bytes(data_folder() / "x.json", std::string(10000, 'o'));
-  core::store_json_file(files, data_folder(), "x", "new");
+  EXPECT_EQ(core::store_json_file(files, data_folder(), "x", "new"), std::nullopt);
   EXPECT_EQ(read_bytes(data_folder() / "x.json"), "new");
   EXPECT_FALSE(fs::exists(data_folder() / "x.tmp"));
-}
-
-// A files port whose write of the temporary file fails after some bytes, and that counts renames.
-class FailingWrite : public RootedFiles {
- public:
-  using RootedFiles::RootedFiles;
-  bool write_file_flushed(const fs::path& file, std::string_view text) override {
-    RootedFiles::write_file_flushed(file, text.substr(0, text.size() / 2));
-    return false;
-  }
-  bool replace_file(const fs::path& from, const fs::path& to) override {
-    ++renames;
-    return RootedFiles::replace_file(from, to);
-  }
-  int renames = 0;
-};
-
-TEST_F(Storage, AFailedWriteStopsBeforeTheRename) {
-  make_data_folder();
-  write_bytes(data_folder() / "macros.json", "old");
-  FailingWrite failing(data_root);
-  core::store_json_file(failing, data_folder(), "macros", "[\n  \"a whole new list\"\n]");
-  EXPECT_EQ(failing.renames, 0);
-  EXPECT_EQ(read_bytes(data_folder() / "macros.json"), "old");
 }
 
 TEST(NativeFiles, ReadsAFileWholeWhateverItsLength) {
@@ -170,7 +210,33 @@ TEST(NativeFiles, ReadsAFileWholeWhateverItsLength) {
     ASSERT_TRUE(read.has_value()) << content.size();
     EXPECT_EQ(*read, content) << content.size();
   }
-  EXPECT_FALSE(files.read_file(folder.path() / "missing").has_value());
+  platform::FileStatus status;
+  EXPECT_FALSE(files.read_file(folder.path() / "missing", &status).has_value());
+  EXPECT_TRUE(status.missing);
+  EXPECT_FALSE(files.read_file(folder.path() / "missing" / "file", &status).has_value());
+  EXPECT_TRUE(status.missing);
+  fs::create_directories(folder.path() / "folder");
+  EXPECT_FALSE(files.read_file(folder.path() / "folder", &status).has_value());
+  EXPECT_FALSE(status.missing);
+  EXPECT_EQ(status.failure, "is a directory");
+}
+
+// The copy that keeps a stored file aside never replaces what is there, and is the file's bytes.
+TEST(NativeFiles, CopiesOnlyToANewName) {
+  TempFolder folder;
+  NativeFilesPort files;
+  const std::string content("\xFF\xFE[\0]\0", 6);
+  write_bytes(folder.path() / "from", content);
+  write_bytes(folder.path() / "taken", "earlier");
+  EXPECT_TRUE(files.copy_file_new(folder.path() / "from", folder.path() / "new").ok());
+  EXPECT_EQ(read_bytes(folder.path() / "new"), content);
+  auto status = files.copy_file_new(folder.path() / "from", folder.path() / "taken");
+  EXPECT_TRUE(status.exists) << status.failure;
+  EXPECT_EQ(read_bytes(folder.path() / "taken"), "earlier");
+  status = files.copy_file_new(folder.path() / "missing", folder.path() / "other");
+  EXPECT_FALSE(status.ok());
+  EXPECT_FALSE(status.exists);
+  EXPECT_FALSE(fs::exists(folder.path() / "other"));
 }
 
 #ifndef _WIN32

@@ -12,29 +12,43 @@
 
 using namespace qm;
 
-TEST(PackagedConfig, TheWindowMainAsTheProgramOpensIt) {
+namespace {
+std::string size_text(double width, double height) {
+  std::ostringstream text;
+  text << width << " x " << height;
+  return text.str();
+}
+}  // namespace
+
+// Only the values that other parts hold copies of and find the program by; the rest is the shells'
+// to act on, and the program's own tests check the window they open.
+TEST(PackagedConfig, TheValuesOtherPartsFindTheProgramBy) {
   const auto config = config::build_generated_context({});
-  EXPECT_EQ(config.product_name, "Quenloria Macros");
-  EXPECT_EQ(config.version, "1.0.0");
-  EXPECT_EQ(config.identifier, "com.quenloria.macros");
   ASSERT_EQ(config.windows.size(), 1u);
   const auto& main = config.windows[0];
-  EXPECT_EQ(main.label, "main");
-  EXPECT_EQ(main.page, "index.html");
-  EXPECT_EQ(main.title, "Quenloria Macros");
-  EXPECT_EQ(std::pair(main.width, main.height), std::pair(1100.0, 720.0));
-  EXPECT_EQ(main.min_width, 960.0);
-  EXPECT_EQ(main.min_height, 640.0);
-  EXPECT_FALSE(main.max_width || main.max_height);
-  EXPECT_TRUE(main.centered && main.resizable && main.maximizable && main.minimizable && main.closable);
-  EXPECT_TRUE(main.focused && main.visible && main.transparent && main.shadow);
-  EXPECT_FALSE(main.decorations || main.skip_taskbar || main.always_on_top || main.file_drop || main.zoom_hotkeys);
-  EXPECT_EQ(main.theme, shell::Theme::Dark);
-  EXPECT_EQ(config.package.package_name, "quenloria-macros");
-  EXPECT_EQ(std::tuple(config.package.major, config.package.minor, config.package.patch), std::tuple(1u, 0u, 0u));
-  EXPECT_TRUE(config.package.pre.empty() && config.package.build.empty());
-  // No page file, no logo: the program goes on without a window icon.
-  EXPECT_FALSE(config.window_icon);
+  struct Row {
+    const char* what;
+    std::string value;
+    const char* expected;
+    const char* read_by;
+  };
+  const Row rows[] = {
+      {"label", main.label, "main", "the engine, the page and the grants name the window by it"},
+      {"title", main.title, "Quenloria Macros", "the program's tests and the Windows stand-in's check find the window by it"},
+      {"product name", config.product_name, "Quenloria Macros", "the program's tests find its message boxes by it"},
+      {"size", size_text(main.width, main.height), "1100 x 720", "the page's layout tests and the stand-in's check"},
+      {"smallest size", size_text(main.min_width.value_or(0), main.min_height.value_or(0)), "960 x 640",
+       "the page's smallest layout and the stand-in's check"},
+      {"page", main.page, "index.html", "the embedded asset table's entry page"},
+      {"identifier", config.identifier, "com.quenloria.macros", "the folders of the users' data are named by it"},
+      {"decorations", main.decorations ? "on" : "off", "off", "the page draws the window's header itself"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.value, row.expected) << row.what << ", which " << row.read_by;
+}
+
+// No page file, no logo: the program goes on without a window icon.
+TEST(PackagedConfig, WithoutALogoTheWindowHasNoIcon) {
+  EXPECT_FALSE(config::build_generated_context({}).window_icon);
 }
 
 TEST(PackagedConfig, BothWindowsAndOnlyThemMayMakeTheGrantedQueries) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -55,12 +57,12 @@ TEST_F(AnnouncerTest, NotesGoOutInPostingOrderThroughAFullRingThatWrapsAndTheQue
       FAIL() << "the announcer's thread never emitted the first note";
     }
   }
-  // Ids around the ring's room take both roads; those around the queue's note's own room (46
+  // Ids around the ring's capacity take both paths; those around the queue's note's own capacity (46
   // bytes) take both of its forms. Most fit the ring, which fills well before the end.
-  constexpr std::size_t kRoom = engine::Announcer::kSerialIdRoom;
+  constexpr std::size_t kCapacity = engine::Announcer::kSerialIdCapacity;
   for (int i = 0; i < 3000; ++i) {
     const std::string number = std::to_string(i % 100);
-    const std::size_t length = i % 5 == 4 ? static_cast<std::size_t>(40 + i % 10) : kRoom - 2 + static_cast<std::size_t>(i % 4);
+    const std::size_t length = i % 5 == 4 ? static_cast<std::size_t>(40 + i % 10) : kCapacity - 2 + static_cast<std::size_t>(i % 4);
     serial("s" + number + std::string(length - 1 - number.size(), 'x'), i % 2 == 0);
     if (i % 7 == 0) {
       const std::string id = "q" + std::to_string(i);
@@ -164,6 +166,46 @@ TEST_F(AnnouncerTest, EachStopGoesOutAfterItsStartAndBeforeTheNextStartAcrossBot
     for (std::size_t n = 0; n < notes.size(); ++n) {
       ASSERT_EQ(notes[n], macro_state(id, n % 2 == 0)) << "note " << n << " of " << id;
     }
+  }
+}
+
+// The thread sleeps only after saying so and looking once more; a poster that wakes it after its
+// post either is seen by that look or sees that it must wake the thread. A note posted at every
+// distance from the thread's going to sleep, by either path, must go out without another post or
+// a flush to shake it loose.
+TEST_F(AnnouncerTest, ANotePostedAsTheThreadGoesToSleepGoesOutWithoutAnotherPost) {
+  struct Seen {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+  };
+  const auto seen = std::make_shared<Seen>();
+  machine.shell.set_emit_observer([seen](std::string_view, std::string_view) {
+    std::lock_guard lock(seen->mutex);
+    ++seen->count;
+    seen->changed.notify_all();
+  });
+  machine.shell.fail_emits(true);  // counted above, not kept
+  engine::Announcer announcer(machine.app());
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  constexpr int kTries = 800;
+#else
+  constexpr int kTries = 4000;
+#endif
+  for (int i = 1; i <= kTries; ++i) {
+    // Around the thread's stay-awake after its last batch, in steps of a microsecond.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(i % 120);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    if (i % 2 == 0) {
+      announcer.post_serial("s", true);
+      announcer.wake();
+    } else {
+      announcer.post({"q", true});
+    }
+    std::unique_lock lock(seen->mutex);
+    ASSERT_TRUE(seen->changed.wait_for(lock, std::chrono::seconds(2), [&] { return seen->count >= i; }))
+        << "try " << i << ": the note did not go out";
   }
 }
 

@@ -68,21 +68,6 @@ class DispatcherTest : public EngineTest {
   using Ids = std::vector<std::string>;
 };
 
-TEST_F(DispatcherTest, OnlyAnExactKindAndCodeMatch) {
-  set_list({macro("none", std::nullopt, "hold"), macro("Key", Trigger{"Key", 65}, "hold"),
-            macro("KEY", Trigger{"KEY", 65}, "hold"), macro("keyboard", Trigger{"keyboard", 65}, "hold"),
-            macro("key ", Trigger{"key ", 65}, "hold"), macro("mouse1", button(1), "hold"), macro("key1", key(1), "hold"),
-            macro("key65", key(65), "hold")});
-  feed({press(65)});
-  EXPECT_EQ(running_ids(), Ids{"key65"});
-  feed({press(1)});
-  EXPECT_EQ(running_ids(), (Ids{"key1", "key65"}));
-  feed({{InputEvent::MouseDown, 1}, {InputEvent::MouseDown, 65}});
-  EXPECT_EQ(running_ids(), (Ids{"key1", "key65", "mouse1"}));
-  feed({{InputEvent::MouseUp, 1}, release(1)});
-  EXPECT_EQ(running_ids(), Ids{"key65"});
-}
-
 TEST_F(DispatcherTest, ToggleStartsStopsAndStartsAfreshWithANewFlag) {
   set_list({macro("t", key(65), "toggle")});
   feed({press(65), release(65)});
@@ -93,46 +78,6 @@ TEST_F(DispatcherTest, ToggleStartsStopsAndStartsAfreshWithANewFlag) {
   feed({release(65), press(65)});
   EXPECT_NE(flag_of("t"), first);
   EXPECT_EQ(announced(), (Ids{macro_state("t", true), macro_state("t", true)}));
-}
-
-TEST_F(DispatcherTest, EveryModeButExactlyToggleIsHold) {
-  for (const std::string mode : {"hold", "", "Toggle", "TOGGLE", "toggle ", "anything"}) {
-    SCOPED_TRACE(mode);
-    set_list({macro("h", key(65), mode)});
-    feed({press(65), press(65)});  // a repeated press of a held macro changes nothing
-    const auto flag = flag_of("h");
-    feed({release(65)});
-    EXPECT_FALSE(flag->load());
-    EXPECT_TRUE(running_ids().empty());
-    feed({release(65)});  // a release without an entry does nothing
-  }
-}
-
-TEST_F(DispatcherTest, FocusDropsPressesButNeverReleases) {
-  set_list({macro("h", key(65), "hold"), macro("t", key(66), "toggle")});
-  feed({press(65), press(66)});
-  const auto hold = flag_of("h");
-  const auto toggle = flag_of("t");
-  state->main_focused = true;
-  feed({press(66)});  // does not stop the toggle macro
-  EXPECT_TRUE(toggle->load());
-  feed({release(65)});  // the hold macro stops
-  EXPECT_FALSE(hold->load());
-  feed({press(65)});
-  state->main_focused = false;
-  feed({release(65)});  // pressed while focused, released after: nothing started, nothing to stop
-  EXPECT_EQ(running_ids(), Ids{"t"});
-  EXPECT_EQ(announced().size(), 2u);
-}
-
-TEST_F(DispatcherTest, MacrosOnOneTriggerAreHandledInListOrder) {
-  set_list({macro("h1", key(65), "hold"), macro("t", key(65), "toggle"), macro("h2", key(65), "hold")});
-  feed({press(65)});
-  EXPECT_EQ(announced(), (Ids{macro_state("h1", true), macro_state("t", true), macro_state("h2", true)}));
-  feed({release(65)});
-  EXPECT_EQ(running_ids(), Ids{"t"});
-  feed({press(65)});  // the holds start again, the toggle stops
-  EXPECT_EQ(running_ids(), (Ids{"h1", "h2"}));
 }
 
 TEST_F(DispatcherTest, AReleaseStopsEveryHoldOnItsTriggerWhateverTheirIdsAndNumber) {
@@ -171,41 +116,6 @@ TEST_F(DispatcherTest, AnnouncementsCarryTheIdByteForByteWhateverItsLength) {
   Ids expected;
   for (const auto& id : ids) expected.push_back(engine::to_compact_json(engine::MacroStatePayload{id, true}));
   EXPECT_EQ(announced(), expected);
-}
-
-TEST_F(DispatcherTest, MacrosSharingAnIdShareOneEntry) {
-  // Two holds with one id on one trigger: only the first plays.
-  set_list({macro("same", key(65), "hold"), macro("same", key(65), "hold")});
-  feed({press(65)});
-  EXPECT_EQ(announced().size(), 1u);
-  feed({release(65)});
-  EXPECT_TRUE(running_ids().empty());
-
-  // Two holds with one id on different triggers: B's press does nothing, B's release stops A's start.
-  set_list({macro("ab", key(65), "hold"), macro("ab", key(66), "hold")});
-  feed({press(65)});
-  const auto started_by_a = flag_of("ab");
-  feed({press(66)});
-  EXPECT_EQ(flag_of("ab"), started_by_a);
-  feed({release(66)});
-  EXPECT_FALSE(started_by_a->load());
-  EXPECT_TRUE(running_ids().empty());
-
-  // Two toggles with one id: the second stops what the first just started.
-  set_list({macro("tt", key(67), "toggle"), macro("tt", key(67), "toggle")});
-  feed({press(67)});
-  EXPECT_TRUE(running_ids().empty());
-  EXPECT_EQ(announced().back(), macro_state("tt", true));
-}
-
-TEST_F(DispatcherTest, AfterStopAllTheNextPressStartsAgain) {
-  set_list({macro("h", key(65), "hold"), macro("t", key(66), "toggle")});
-  feed({press(65), press(66)});
-  engine::stop_all_running(*state);
-  feed({release(65)});
-  EXPECT_TRUE(running_ids().empty());
-  feed({press(66), press(65)});  // the toggle starts rather than stops
-  EXPECT_EQ(running_ids(), (Ids{"h", "t"}));
 }
 
 TEST_F(DispatcherTest, TheListInForceIsTheOneTakenForTheEvent) {
@@ -385,16 +295,6 @@ TEST_F(DispatcherTest, PressesQueuedBeforeAStopStartNothingAfterIt) {
   }
 }
 
-TEST_F(DispatcherTest, AQueuedPressCanStillStopWhatRuns) {
-  // Stopping is always safe: an event from before a stop may end a macro started after it.
-  set_list({macro("t", key(65), "toggle")});
-  const InputEvent stale{InputEvent::KeyDown, 65, state->running_macros.stops.load()};
-  engine::stop_all_running(*state);
-  feed({press(65)});
-  ASSERT_EQ(dispatch_event(state, stale), DispatchOutcome::Continue);
-  EXPECT_TRUE(running_ids().empty());
-}
-
 // The hooks and the dispatcher on their own threads, End pressed right behind a toggle's trigger
 // round after round: after every End, nothing of what came before it runs.
 TEST_F(DispatcherTest, EndIsNeverOvertakenByATriggerPressedJustBeforeIt) {
@@ -535,22 +435,22 @@ TEST_F(DispatcherWithPlayersTest, AStoppedPlayerWaitsParkedAndTakesTheNextStart)
   EXPECT_EQ(threads_made, made) << "the start made a thread although players were parked";
   EXPECT_EQ(state->players.parked(), 1u);
 
-  // A press rouses the parked player ahead of its start; one roused for nothing sleeps again.
+  // A press wakes the parked player early ahead of its start; one woken for nothing sleeps again.
   press_key(65);
   ASSERT_TRUE(machine.shell.wait_count("macro-state", macro_state("m", false), 2));
   while (state->players.parked() < 2 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5)) std::this_thread::yield();
   ASSERT_EQ(state->players.parked(), 2u);
-  state->players.rouse();
-  state->players.settle();
-  state->players.rouse();
-  const auto sent_roused = machine.desktop.sent().size();
+  state->players.wake_early();
+  state->players.park_woken();
+  state->players.wake_early();
+  const auto sent_woken = machine.desktop.sent().size();
   press_key(65);
-  ASSERT_TRUE(machine.desktop.wait_sent(sent_roused + 2));
-  EXPECT_EQ(threads_made, made) << "the start made a thread although a player was roused for it";
+  ASSERT_TRUE(machine.desktop.wait_sent(sent_woken + 2));
+  EXPECT_EQ(threads_made, made) << "the start made a thread although a player was woken for it";
   EXPECT_EQ(state->players.parked(), 1u);
 }
 
-// A roused player reads its duty without a reference of its own: one unset while the player is at
+// A woken player reads its work without a reference of its own: one unset while the player is at
 // it, with every other reference to it gone, must still be whole when the player finishes it.
 TEST_F(DispatcherWithPlayersTest, ADutyUnsetWhileAPlayerIsAtItStaysWholeUntilItIsDone) {
   struct Gate {
@@ -560,25 +460,25 @@ TEST_F(DispatcherWithPlayersTest, ADutyUnsetWhileAPlayerIsAtItStaysWholeUntilItI
     bool open = false;
     std::uint32_t finished_with = 0;
   };
-  class HeldDuty final : public engine::RousedDuty {
+  class HeldWork final : public engine::WokenPlayerWork {
    public:
-    explicit HeldDuty(std::shared_ptr<Gate> gate) : gate_(std::move(gate)), left_(std::make_unique<std::uint32_t>(7)) {}
-    std::uint32_t take_up() override {
+    explicit HeldWork(std::shared_ptr<Gate> gate) : gate_(std::move(gate)), left_(std::make_unique<std::uint32_t>(7)) {}
+    std::uint32_t run() override {
       std::unique_lock lock(gate_->mutex);
       gate_->entered = true;
       gate_->changed.notify_all();
       gate_->changed.wait(lock, [&] { return gate_->open; });
       return *left_;
     }
-    void finish(std::uint32_t owed) override {
+    void complete(std::uint32_t deferred) override {
       std::lock_guard lock(gate_->mutex);
-      gate_->finished_with = owed + *left_;
+      gate_->finished_with = deferred + *left_;
       gate_->changed.notify_all();
     }
 
    private:
     const std::shared_ptr<Gate> gate_;
-    const std::unique_ptr<std::uint32_t> left_;  // freed with the duty: a read after that is caught
+    const std::unique_ptr<std::uint32_t> left_;  // freed with the work: a read after that is caught
   };
 
   state->players.keep_one_ready(state->start_thread);
@@ -587,7 +487,7 @@ TEST_F(DispatcherWithPlayersTest, ADutyUnsetWhileAPlayerIsAtItStaysWholeUntilItI
   ASSERT_EQ(state->players.parked(), 1u);
 
   const auto gate = std::make_shared<Gate>();
-  // Should an assertion below give up, the player is let out of the duty rather than left waiting.
+  // Should an assertion below give up, the player is let out of the work rather than left waiting.
   struct OpenAtEnd {
     Gate& gate;
     ~OpenAtEnd() {
@@ -596,26 +496,26 @@ TEST_F(DispatcherWithPlayersTest, ADutyUnsetWhileAPlayerIsAtItStaysWholeUntilItI
       gate.changed.notify_all();
     }
   } open_at_end{*gate};
-  state->players.set_roused_duty(std::make_shared<HeldDuty>(gate));
-  ASSERT_TRUE(state->players.rouse());
+  state->players.set_woken_work(std::make_shared<HeldWork>(gate));
+  ASSERT_TRUE(state->players.wake_early());
   {
     std::unique_lock lock(gate->mutex);
     ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate->entered; }));
   }
-  state->players.set_roused_duty(nullptr);  // the pool's was the last reference outside the player
+  state->players.set_woken_work(nullptr);  // the pool's was the last reference outside the player
   {
     std::unique_lock lock(gate->mutex);
     gate->open = true;
     gate->changed.notify_all();
-    // No job came of it, so what the duty left is done at once.
+    // No job came of it, so what the work deferred is done at once.
     ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate->finished_with != 0; }));
     EXPECT_EQ(gate->finished_with, 14u);
   }
-  // The player parks again, and a later press rouses it to no duty.
+  // The player parks again, and a later press wakes it early to no work.
   while (state->players.parked() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(state->players.parked(), 1u);
-  EXPECT_FALSE(state->players.rouse());
-  state->players.settle();
+  EXPECT_FALSE(state->players.wake_early());
+  state->players.park_woken();
 }
 
 TEST_F(DispatcherWithPlayersTest, PlayersBeyondThePoolsSizeEndInsteadOfParking) {
@@ -639,7 +539,7 @@ TEST_F(DispatcherWithPlayersTest, PlayersBeyondThePoolsSizeEndInsteadOfParking) 
 }
 
 // The hooks on one thread, the dispatcher on its own, players parked: a press is left queued for
-// the player it rouses, every other event wakes the dispatcher thread. Presses and releases,
+// the player it wakes early, every other event wakes the dispatcher thread. Presses and releases,
 // back to back and paced so that players park between them, must all be dispatched, in order,
 // whoever takes them up; the last press, alone, too.
 TEST_F(DispatcherWithPlayersTest, EveryEventTheHooksSendIsDispatchedWhoeverTakesItUp) {
@@ -665,7 +565,7 @@ TEST_F(DispatcherWithPlayersTest, EveryEventTheHooksSendIsDispatchedWhoeverTakes
     if (round % 3 == 0) middle_button(platform::kWmMButtonDown);
     key_hook(platform::kWmKeyUp, 0x70);
     if (round % 3 == 0) middle_button(platform::kWmMButtonUp);
-    // Now and then the players get the time to stop and park, so that the next press rouses one.
+    // Now and then the players get the time to stop and park, so that the next press wakes one early.
     if (round % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(round % 8 == 0 ? 2000 : 300));
   }
   // A release dispatched before its press, or an event never dispatched, leaves a macro running or
@@ -674,7 +574,7 @@ TEST_F(DispatcherWithPlayersTest, EveryEventTheHooksSendIsDispatchedWhoeverTakes
       << "not every press and release of the key was dispatched";
   EXPECT_TRUE(machine.shell.wait_count("macro-state", macro_state("b", false), kRounds / 3, std::chrono::seconds(20)))
       << "not every press and release of the button was dispatched";
-  // The last press, once a player waits parked, is left to the player it rouses alone.
+  // The last press, once a player waits parked, is left to the player it wakes early alone.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (state->players.parked() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_NE(state->players.parked(), 0u) << "no player parked after the rounds";

@@ -25,6 +25,13 @@ Action delay(std::optional<std::uint32_t> ms) { return {"delay", {}, {}, ms}; }
 
 constexpr std::uint32_t kA = 0x41, kB = 0x42;
 
+// A player's life for one start, as the pool runs it: plays until stopped, then tells the pages.
+void play_macro(shell::AppHandle app, std::string_view id, std::span<const Action> actions, engine::RunFlag flag,
+                bool pause_after_pass) {
+  engine::play_until_stopped(app, actions, flag, pause_after_pass);
+  (void)engine::emit_macro_state(app, {std::string(id), false});
+}
+
 // Plays a macro on the test thread over the driven clock; the player is stopped once it has sent
 // `stop_after` records, and every record is stamped with the clock's time.
 class PlayerTest : public ::testing::Test {
@@ -41,7 +48,7 @@ class PlayerTest : public ::testing::Test {
       if (sent.size() == stop_after) flag->store(false);
     });
     const bool pauses = pause.value_or(engine::pauses_after_pass(actions));
-    engine::play_macro(machine.app(), "m", std::move(actions), flag, pauses);
+    play_macro(machine.app(), "m", std::move(actions), flag, pauses);
     return sent;
   }
   static std::uint32_t vk_flags(const Sent& s) { return s.input.key.dwFlags; }
@@ -111,7 +118,7 @@ TEST_F(PlayerTest, ActionsWithoutTheirNumberOrOfAnotherTypeAndButtonsOutsideTheT
                                        {"mouseUp", 1, {}, 1},  {"keydown", kA, {}, {}}, {"KeyDown", kA, {}, {}},
                                        mouse_down(0),          mouse_down(6),          mouse_up(0),
                                        delay(std::nullopt),    delay(10)};
-  engine::play_macro(machine.app(), "m", actions, flag, false);
+  play_macro(machine.app(), "m", actions, flag, false);
   EXPECT_TRUE(machine.desktop.sent().empty());
   EXPECT_EQ(machine.shell.payloads("macro-state"), std::vector<std::string>{macro_state("m", false)});
 }
@@ -121,7 +128,7 @@ TEST_F(PlayerTest, AStopDuringALongDelaySkipsTheRestOfThePass) {
   machine.sim_clock.set_after_sleep([&](std::size_t sleeps) {
     if (sleeps == 5) flag->store(false);
   });
-  engine::play_macro(machine.app(), "m", std::vector<Action>{mouse_down(4), key_down(kA), delay(600'000), key_up(kA), mouse_up(4)}, flag, false);
+  play_macro(machine.app(), "m", std::vector<Action>{mouse_down(4), key_down(kA), delay(600'000), key_up(kA), mouse_up(4)}, flag, false);
   EXPECT_EQ(machine.sim_clock.sleeps().size(), 5u);
   const auto sent = machine.desktop.sent();
   ASSERT_EQ(sent.size(), 4u);
@@ -204,7 +211,7 @@ TEST_F(PlayerOnDesktopTest, EndSentByAMacroStopsNothing) {
   state->running_macros.map.emplace("other", other);
   auto flag = engine::make_run_flag();
   machine.desktop.set_send_observer([&](const SentInput&) { flag->store(false); });
-  engine::play_macro(machine.app(), "m", std::vector<Action>{key_down(engine::kVkEnd)}, flag, true);
+  play_macro(machine.app(), "m", std::vector<Action>{key_down(engine::kVkEnd)}, flag, true);
   ASSERT_TRUE(machine.desktop.wait_received(2));
   machine.desktop.stop_hooks();
   hooks.join();

@@ -20,26 +20,14 @@ TEST(SingleInstanceName, IsTheNameWithItsNulInUtf16) {
   EXPECT_EQ(engine::kSingleInstanceName.back(), u'\0');
 }
 
-TEST(Setup, ASecondInstanceEndsWithCodeZeroBeforeAnythingStarts) {
-  for (const bool refuse : {false, true}) {
-    SimMachine machine;
-    if (refuse) {
-      machine.single_instance.refuse_all();
-    } else {
-      ASSERT_TRUE(machine.single_instance.acquire(engine::kSingleInstanceName));
-    }
-    try {
-      engine::setup_app(machine.app());
-      FAIL() << "setup went on";
-    } catch (const shell::headless::ProcessExit& exit) {
-      EXPECT_EQ(exit.code, 0);
-    }
-    EXPECT_EQ(machine.single_instance.last_name(), std::u16string(engine::kSingleInstanceName));
-    EXPECT_EQ(engine::ENGINE.get(), nullptr);
-    EXPECT_EQ(machine.sim_clock.resolution_requests(), 0u);
-    EXPECT_EQ(machine.shell.listener_count("main"), 0u);
-    EXPECT_FALSE(machine.desktop.wait_hooks_installed(std::chrono::milliseconds(20)));
-  }
+TEST(SingleInstanceClaim, TheFirstClaimHoldsTheNamedLockLaterOnesAndARefusedLockFail) {
+  platform::sim::SimSingleInstance lock;
+  EXPECT_TRUE(engine::claim_single_instance(lock));
+  EXPECT_EQ(lock.last_name(), std::u16string(engine::kSingleInstanceName));
+  EXPECT_FALSE(engine::claim_single_instance(lock));
+  platform::sim::SimSingleInstance broken;
+  broken.refuse_all();
+  EXPECT_FALSE(engine::claim_single_instance(broken));
 }
 
 TEST(FocusListener, FollowsOnlyFocusEventsAndNothingWhileTheHolderIsEmpty) {
@@ -93,6 +81,8 @@ TEST_F(StartedEngineTest, ATriggerPressPlaysTheMacroUntilEndStopsIt) {
   engine::setup_app(machine.app());
   const auto state = engine::ENGINE.get();
   ASSERT_TRUE(state);
+  // The lock was taken by the process entry before any of this; the engine leaves it alone.
+  EXPECT_TRUE(machine.single_instance.last_name().empty());
   EXPECT_EQ(machine.sim_clock.resolution_requests(), 1u);
   EXPECT_EQ(machine.shell.listener_count("main"), 1u);
   EXPECT_TRUE(state->running_macros.map.empty());

@@ -41,7 +41,7 @@ struct Desktop {
     main.label = "main";
     shell.build_window(main);
     engine::setup_app(shell::AppHandle(&shell, machine));
-    while (!port->hooks_listening()) std::this_thread::sleep_for(1ms);
+    if (!eventually([&] { return port->hooks_listening(); })) throw std::runtime_error("the port's hooks did not start listening");
   }
   std::unique_ptr<platform::x11::X11Input> port;
   Recorder recorder;
@@ -105,14 +105,25 @@ class X11Engine : public testing::Test {
     engine::set_macro_list(*state, {});
     state->snap_tap = false;
     desktop->port->expect_swallowing(InputPort::Swallowing::SnapMouse, false);
-    std::this_thread::sleep_for(100ms);
+    // What the stops let go of reaches the window before the next test clears it.
+    desktop->recorder.after_quiet_period();
   }
 
-  // What "begin_capture" does.
+  // What "begin_capture" does; the port then holds the keyboard and the pointer.
   void begin_capture() {
     desktop->port->expect_swallowing(InputPort::Swallowing::BindCapture, true);
     state->capturing = true;
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(desktop->recorder.wait_for_grabs(true, true)) << "the port did not take the keyboard and the pointer";
+  }
+  void expect_devices_free() {
+    ASSERT_TRUE(desktop->recorder.wait_for_grabs(false, false)) << "the port kept the keyboard or the pointer";
+  }
+  // Waits until the window has received `count` presses of each of `codes` (keys or buttons).
+  bool wait_presses(int type, std::initializer_list<unsigned> codes, std::size_t count) {
+    return eventually([&] {
+      const auto events = desktop->recorder.events();
+      return std::all_of(codes.begin(), codes.end(), [&](unsigned code) { return count_of(events, type, code) >= count; });
+    });
   }
   bool wait_emitted(const std::string& event, const std::string& payload, std::size_t n = 1) {
     return desktop->shell.wait_count(event, payload, n);
@@ -126,15 +137,16 @@ TEST_F(X11Engine, HoldPlaysWhileTheTriggerIsHeldAndLeavesNothingDown) {
   engine::set_macro_list(*state, {macro("hold", {"key", 0x75}, "hold", {key_down(0x41), delay(15), key_up(0x41), delay(15)})});
   desktop->physical.key(kF6, true);
   ASSERT_TRUE(wait_emitted("macro-state", macro_state("hold", true)));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_presses(KeyPress, {kA}, 4)) << "the macro did not play 4 times while the trigger was held: "
+                                                << describe(desktop->recorder.events());
   desktop->physical.key(kF6, false);
   ASSERT_TRUE(wait_emitted("macro-state", macro_state("hold", false)));
-  auto events = desktop->recorder.settle(100ms);
+  auto events = desktop->recorder.after_quiet_period();
   EXPECT_GE(count_of(events, KeyPress, kA), 4u) << describe(events);
   EXPECT_EQ(count_of(events, KeyPress, kF6), 1u);  // the trigger reaches the application too
   EXPECT_TRUE(held(events).empty()) << describe(events);
   // Stopped means stopped.
-  auto after = desktop->recorder.settle(150ms);
+  auto after = desktop->recorder.after_quiet_period();
   EXPECT_EQ(after.size(), events.size());
 }
 
@@ -142,11 +154,12 @@ TEST_F(X11Engine, ToggleStartsOnOnePressAndStopsOnTheNext) {
   engine::set_macro_list(*state, {macro("toggle", {"key", 0x76}, "toggle", {key_down(0x42), delay(10), key_up(0x42), delay(10)})});
   desktop->physical.tap(kF7);
   ASSERT_TRUE(wait_emitted("macro-state", macro_state("toggle", true)));
-  std::this_thread::sleep_for(150ms);
+  ASSERT_TRUE(wait_presses(KeyPress, {kB}, 3)) << "the macro did not play 3 times after the trigger's tap: "
+                                                << describe(desktop->recorder.events());
   EXPECT_EQ(desktop->shell.count("macro-state", macro_state("toggle", false)), 0u);  // the release does not stop it
   desktop->physical.tap(kF7);
   ASSERT_TRUE(wait_emitted("macro-state", macro_state("toggle", false)));
-  auto events = desktop->recorder.settle(100ms);
+  auto events = desktop->recorder.after_quiet_period();
   EXPECT_GE(count_of(events, KeyPress, kB), 3u) << describe(events);
   EXPECT_TRUE(held(events).empty()) << describe(events);
 }
@@ -162,8 +175,9 @@ TEST_F(X11Engine, EndStopsAllAndReleasesHeldKeysAndButtons) {
   desktop->physical.button(2, false);
   ASSERT_TRUE(wait_emitted("macro-state", macro_state("keys", true)));
   ASSERT_TRUE(wait_emitted("macro-state", macro_state("buttons", true)));
-  std::this_thread::sleep_for(100ms);
-  auto before = desktop->recorder.settle(0ms);
+  EXPECT_TRUE(wait_presses(KeyPress, {kLeftShift, kA}, 1) && wait_presses(ButtonPress, {8, 9}, 1))
+      << "the macros' presses did not reach the window";
+  auto before = desktop->recorder.after_quiet_period();
   EXPECT_EQ(count_of(before, KeyPress, kLeftShift), 1u) << describe(before);
   EXPECT_EQ(count_of(before, ButtonPress, 8), 1u) << describe(before);
   EXPECT_EQ(count_of(before, ButtonPress, 9), 1u) << describe(before);
@@ -171,7 +185,7 @@ TEST_F(X11Engine, EndStopsAllAndReleasesHeldKeysAndButtons) {
   desktop->physical.tap(kEnd);
   ASSERT_TRUE(wait_emitted("macro-state", macro_state("keys", false)));
   ASSERT_TRUE(wait_emitted("macro-state", macro_state("buttons", false)));
-  auto events = desktop->recorder.settle(100ms);
+  auto events = desktop->recorder.after_quiet_period();
   EXPECT_TRUE(held(events).empty()) << describe(events);
   EXPECT_EQ(count_of(events, KeyPress, kEnd), 1u);
 }
@@ -181,29 +195,29 @@ TEST_F(X11Engine, CaptureTakesTheFirstKeyAndEscCancels) {
   begin_capture();
   desktop->physical.key(kK, true);
   ASSERT_TRUE(wait_emitted("bind-captured", R"({"cancelled":false,"kind":"key","code":75})"));
-  std::this_thread::sleep_for(50ms);
+  expect_devices_free();
   desktop->physical.key(kK, false);
 
   begin_capture();
   desktop->physical.key(kEsc, true);
   ASSERT_TRUE(wait_emitted("bind-captured", R"({"cancelled":true,"kind":"","code":0})"));
-  std::this_thread::sleep_for(50ms);
+  expect_devices_free();
   desktop->physical.key(kEsc, false);
 
   begin_capture();
   desktop->physical.button(2, true);  // middle
   ASSERT_TRUE(wait_emitted("bind-captured", R"({"cancelled":false,"kind":"mouse","code":3})"));
-  std::this_thread::sleep_for(50ms);
+  expect_devices_free();
   desktop->physical.button(2, false);
 
   // Captured presses reach no application; their releases come after the capture and pass.
-  auto events = desktop->recorder.settle(100ms);
+  auto events = desktop->recorder.received(3);
   EXPECT_EQ(brief(events), "K-45 K-9 B-2");
   EXPECT_EQ(desktop->shell.emitted().size(), start + 3);
   EXPECT_FALSE(state->capturing.load());
   // And the devices are free again.
   desktop->physical.tap(kA);
-  EXPECT_EQ(brief(desktop->recorder.settle(100ms)), "K-45 K-9 B-2 K+38 K-38");
+  EXPECT_EQ(brief(desktop->recorder.received(5)), "K-45 K-9 B-2 K+38 K-38");
 }
 
 // A mouse trigger, and a macro that plays the side buttons.
@@ -211,10 +225,11 @@ TEST_F(X11Engine, MouseTriggerPlaysSideButtons) {
   engine::set_macro_list(*state, {macro("side", {"mouse", 3}, "hold", {mouse_down(4), mouse_up(4), mouse_down(5), mouse_up(5), delay(20)})});
   desktop->physical.button(2, true);
   ASSERT_TRUE(wait_emitted("macro-state", macro_state("side", true)));
-  std::this_thread::sleep_for(120ms);
+  ASSERT_TRUE(wait_presses(ButtonPress, {8, 9}, 2)) << "the macro did not play twice while the trigger was held: "
+                                                    << describe(desktop->recorder.events());
   desktop->physical.button(2, false);
   ASSERT_TRUE(wait_emitted("macro-state", macro_state("side", false)));
-  auto events = desktop->recorder.settle(100ms);
+  auto events = desktop->recorder.after_quiet_period();
   EXPECT_GE(count_of(events, ButtonPress, 8), 2u) << describe(events);
   EXPECT_GE(count_of(events, ButtonPress, 9), 2u) << describe(events);
   EXPECT_TRUE(held(events).empty()) << describe(events);
@@ -225,15 +240,15 @@ TEST_F(X11Engine, SnapMouse) {
   desktop->port->expect_swallowing(InputPort::Swallowing::SnapMouse, true);
   const auto left_before = state->left_clicks->load();
   desktop->physical.button(3, true);
-  ASSERT_TRUE(eventually([&] { return state->right_held.load(); }));
-  std::this_thread::sleep_for(30ms);  // the port takes the mouse right after the hook has seen the press
+  ASSERT_TRUE(eventually([&] { return state->right_held.load(); })) << "the right press did not reach the engine";
+  // The port takes the mouse right after the hook has seen the press.
+  ASSERT_TRUE(eventually([&] { return desktop->physical.mouse_held(); })) << "the port did not hold the mouse";
   desktop->physical.button(1, true);
-  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(desktop->recorder.wait_for(4).size(), 4u) << "the snap click did not reach the window";
   desktop->physical.button(1, false);
-  std::this_thread::sleep_for(30ms);
   desktop->physical.button(3, false);
-  ASSERT_TRUE(eventually([&] { return !state->right_held.load(); }));
-  auto events = desktop->recorder.settle(150ms);
+  ASSERT_TRUE(eventually([&] { return !state->right_held.load(); })) << "the right release did not reach the engine";
+  auto events = desktop->recorder.received(4);
   EXPECT_EQ(brief(events), "B+3 B-3 B+1 B-1");
   // The physical press and the synthetic one.
   EXPECT_EQ(state->left_clicks->load() - left_before, 2u);

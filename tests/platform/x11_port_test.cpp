@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -137,10 +138,25 @@ class X11Port : public testing::Test {
     port_->send_keyboard({0, static_cast<std::uint16_t>(scan & 0xFF), flags, 0, tag});
   }
 
+  // What the procedures saw once `count` records have come, after a quiet window: more would show too.
   std::vector<Seen> hooks_after(std::size_t count) {
-    eventually([&] { return hooks_.copy().size() >= count; });
-    std::this_thread::sleep_for(50ms);
+    if (!eventually([&] { return hooks_.copy().size() >= count; }))
+      ADD_FAILURE() << "the hook procedures saw " << hooks_.copy().size() << " of " << count << " records";
+    test::quiet_window();
     return hooks_.copy();
+  }
+
+  // The procedures saw `message`.
+  bool hooks_saw(std::uint64_t message) {
+    const auto seen = hooks_.copy();
+    return std::any_of(seen.begin(), seen.end(), [&](const Seen& one) { return one.message == message; });
+  }
+
+  // The port holds the keyboard and the pointer for a capture, or holds neither.
+  void expect_capture_grabs(bool held) {
+    ASSERT_TRUE(recorder_->wait_for_grabs(held, held))
+        << (held ? "the port did not take the keyboard and the pointer for the capture"
+                 : "the port did not let go of the keyboard and the pointer after the capture");
   }
 
   const char* display_ = nullptr;
@@ -241,22 +257,64 @@ TEST(X11Keymap, LetterCodesFollowTheLayout) {
   EXPECT_TRUE(restored.missing.empty());
 }
 
+// Whether the keyboard `device` (an XInput device, or XkbUseCoreKbd) repeats held keys.
+bool repeats(Display* display, unsigned device) {
+  XkbDescPtr desc = XkbAllocKeyboard();
+  desc->device_spec = static_cast<unsigned short>(device);
+  XkbGetControls(display, XkbAllControlsMask, desc);
+  const bool on = desc->ctrls->enabled_ctrls & XkbRepeatKeysMask;
+  XkbFreeKeyboard(desc, XkbAllComponentsMask, True);
+  return on;
+}
+
+// The core keyboard's own keyboard and the one whose key map and controls it has now.
+struct CoreKeyboard {
+  int synthetic = -1;
+  int source = -1;
+};
+CoreKeyboard core_keyboard(Display* display) {
+  CoreKeyboard core;
+  int count = 0;
+  XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+  for (int i = 0; i < count; ++i) {
+    if (std::string_view(devices[i].name) == "Virtual core XTEST keyboard") core.synthetic = devices[i].deviceid;
+    if (devices[i].use != XIMasterKeyboard) continue;
+    for (int c = 0; c < devices[i].num_classes; ++c)
+      if (devices[i].classes[c]->type == XIKeyClass) core.source = devices[i].classes[c]->sourceid;
+  }
+  XIFreeDeviceInfo(devices);
+  return core;
+}
+
 // Whether the synthetic keyboard repeats held keys.
 bool synthetic_keyboard_repeats(const char* name) {
   Display* display = XOpenDisplay(name);
-  int count = 0;
-  XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
-  int id = -1;
-  for (int i = 0; i < count; ++i)
-    if (std::string_view(devices[i].name) == "Virtual core XTEST keyboard") id = devices[i].deviceid;
-  XIFreeDeviceInfo(devices);
+  const bool on = repeats(display, static_cast<unsigned>(core_keyboard(display).synthetic));
+  XCloseDisplay(display);
+  return on;
+}
+
+// Whether the core keyboard, which repeats by its own controls, repeats while it follows the
+// synthetic keyboard. (While it follows another, the port turns its repeat off at the next switch
+// to the synthetic keyboard: no notice comes before.)
+bool core_repeats_synthetic_keys(const char* name) {
+  Display* display = XOpenDisplay(name);
+  const CoreKeyboard core = core_keyboard(display);
+  const bool on = core.source == core.synthetic && repeats(display, XkbUseCoreKbd);
+  XCloseDisplay(display);
+  return on;
+}
+
+// Holds a key down, as the user would, past the server's repeat delay and a few repeats.
+void hold_past_repeat_delay(const char* name) {
+  Display* display = XOpenDisplay(name);
   XkbDescPtr desc = XkbAllocKeyboard();
-  desc->device_spec = static_cast<unsigned short>(id);
-  XkbGetControls(display, XkbAllControlsMask, desc);
-  const bool repeats = desc->ctrls->enabled_ctrls & XkbRepeatKeysMask;
+  desc->device_spec = XkbUseCoreKbd;
+  XkbGetControls(display, XkbRepeatKeysMask, desc);
+  const auto hold = std::chrono::milliseconds(desc->ctrls->repeat_delay + 4 * desc->ctrls->repeat_interval);
   XkbFreeKeyboard(desc, XkbAllComponentsMask, True);
   XCloseDisplay(display);
-  return repeats;
+  std::this_thread::sleep_for(hold);
 }
 
 // Off while a port runs; on again when it goes and when the process exits without unwinding, as
@@ -376,9 +434,9 @@ TEST_F(X11Port, SyntheticKeysReachTheApplicationAndComeBackTagged) {
 // A synthetic key held down stands for one press, as on the other platform: no auto-repeat.
 TEST_F(X11Port, HeldSyntheticKeyDoesNotRepeat) {
   send_key(0x41, true);
-  std::this_thread::sleep_for(800ms);
+  hold_past_repeat_delay(display_);
   send_key(0x41, false);
-  EXPECT_EQ(brief(recorder_->settle()), "K+38 K-38");
+  EXPECT_EQ(brief(recorder_->received(2)), "K+38 K-38");
 }
 
 // Desktops turn repeat on for the master keyboard and all its keyboards at once (a settings
@@ -416,12 +474,13 @@ TEST_F(X11Port, HeldSyntheticKeyDoesNotRepeatAfterRepeatIsTurnedOnForEveryKeyboa
     c.turn_on();
     XSync(other, False);
     // The port sees the change come round and turns the synthetic side off again.
-    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(eventually([&] { return !core_repeats_synthetic_keys(display_); }))
+        << "the core keyboard kept repeating the synthetic keyboard's keys";
     recorder_->clear();
     send_key(0x41, true);
-    std::this_thread::sleep_for(800ms);
+    hold_past_repeat_delay(display_);
     send_key(0x41, false);
-    EXPECT_EQ(brief(recorder_->settle()), "K+38 K-38");
+    EXPECT_EQ(brief(recorder_->received(2)), "K+38 K-38");
   }
   XCloseDisplay(other);
 }
@@ -432,15 +491,16 @@ TEST_F(X11Port, PhysicalKeysStillRepeat) {
   XkbChangeEnabledControls(other, XkbUseCoreKbd, XkbRepeatKeysMask, XkbRepeatKeysMask);
   XSync(other, False);
   XCloseDisplay(other);
-  std::this_thread::sleep_for(150ms);
+  ASSERT_TRUE(eventually([&] { return !core_repeats_synthetic_keys(display_); }))
+      << "the core keyboard kept repeating the synthetic keyboard's keys";
   send_key(0x42, true);
   send_key(0x42, false);
-  recorder_->wait_for(2);
+  recorder_->received(2);
   recorder_->clear();
   physical_->key(kA, true);
-  std::this_thread::sleep_for(800ms);
+  hold_past_repeat_delay(display_);
   physical_->key(kA, false);
-  auto received = recorder_->settle();
+  auto received = recorder_->after_quiet_period();
   std::size_t presses = 0;
   for (const auto& event : received) presses += event.type == KeyPress && event.code == kA;
   EXPECT_GT(presses, 1u) << brief(received);
@@ -544,7 +604,7 @@ TEST_F(X11Port, MouseButtonsAndWheel) {
     EXPECT_EQ(seen[i].mouse.flags, expected[i].flags);
     EXPECT_EQ(seen[i].mouse.dwExtraInfo, expected[i].extra);
   }
-  auto received = brief(recorder_->settle());
+  auto received = brief(recorder_->received(22));
   EXPECT_EQ(received, "B+1 B-1 B+3 B-3 B+2 B-2 B+8 B-8 B+9 B-9 B+4 B-4 B+5 B-5 B+1 B-1 B+8 B-8 B+9 B-9 B+2 B-2");
 }
 
@@ -552,15 +612,15 @@ TEST_F(X11Port, MouseButtonsAndWheel) {
 TEST_F(X11Port, CaptureSwallowsKeysUntilAnswered) {
   port_->expect_swallowing(InputPort::Swallowing::BindCapture, true);
   hooks_.capturing = true;
-  std::this_thread::sleep_for(50ms);
+  expect_capture_grabs(true);
   physical_->key(kEnd, true);  // End passes the hook, but the grab has it: see the README
   physical_->key(kEnd, false);
   physical_->key(kA, true);  // captured
-  ASSERT_TRUE(eventually([&] { return !hooks_.capturing.load(); }));
-  std::this_thread::sleep_for(50ms);  // the port lets go of the keyboard right after the procedure returns
+  ASSERT_TRUE(eventually([&] { return !hooks_.capturing.load(); })) << "the press did not reach the capture";
+  expect_capture_grabs(false);  // the port lets go right after the procedure returns
   physical_->key(kA, false);
   physical_->tap(kB);
-  EXPECT_EQ(brief(recorder_->settle()), "K-38 K+56 K-56");
+  EXPECT_EQ(brief(recorder_->received(3)), "K-38 K+56 K-56");
 }
 
 // Another program's key (an on-screen keyboard, a remote desktop, xdotool) answers the capture as
@@ -569,43 +629,45 @@ TEST_F(X11Port, CaptureAnsweredByAnotherProgramsKeyLetsGoOfTheDevices) {
   test::OtherProgram other(display_);
   port_->expect_swallowing(InputPort::Swallowing::BindCapture, true);
   hooks_.capturing = true;
-  std::this_thread::sleep_for(50ms);
+  expect_capture_grabs(true);
   other.key(kA, true);  // captured
-  ASSERT_TRUE(eventually([&] { return !hooks_.capturing.load(); }));
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(eventually([&] { return !hooks_.capturing.load(); })) << "the other program's press did not reach the capture";
+  expect_capture_grabs(false);
   other.key(kA, false);
   physical_->tap(kB);
   physical_->button(1, true);
   physical_->button(1, false);
-  EXPECT_EQ(brief(recorder_->settle()), "K-38 K+56 K-56 B+1 B-1");
+  EXPECT_EQ(brief(recorder_->received(5)), "K-38 K+56 K-56 B+1 B-1");
 }
 
 TEST_F(X11Port, CaptureSwallowsButtonsEvenWhenArmedDuringAClick) {
   physical_->button(1, true);  // the application holds the pointer: the grab has to wait
-  ASSERT_TRUE(eventually([&] { return hooks_.copy().size() == 1; }));
+  ASSERT_TRUE(eventually([&] { return hooks_.copy().size() == 1; })) << "the press did not reach the hook";
   port_->expect_swallowing(InputPort::Swallowing::BindCapture, true);
   hooks_.capturing = true;
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(recorder_->wait_for_grabs(true, false)) << "the port did not take the keyboard while the button was down";
+  test::quiet_window();
+  ASSERT_TRUE(recorder_->wait_for_grabs(true, false)) << "the port took the pointer from a held button";
   physical_->button(1, false);
-  std::this_thread::sleep_for(50ms);
+  expect_capture_grabs(true);  // the application let go of the pointer: the port's next try has it
   physical_->button(2, true);  // captured
-  ASSERT_TRUE(eventually([&] { return !hooks_.capturing.load(); }));
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(eventually([&] { return !hooks_.capturing.load(); })) << "the press did not reach the capture";
+  expect_capture_grabs(false);
   physical_->button(2, false);
   physical_->button(3, true);
   physical_->button(3, false);
-  EXPECT_EQ(brief(recorder_->settle()), "B+1 B-1 B-2 B+3 B-3");
+  EXPECT_EQ(brief(recorder_->received(5)), "B+1 B-1 B-2 B+3 B-3");
 }
 
 TEST_F(X11Port, CancelledCaptureLetsInputThrough) {
   port_->expect_swallowing(InputPort::Swallowing::BindCapture, true);
-  std::this_thread::sleep_for(50ms);
+  expect_capture_grabs(true);
   port_->expect_swallowing(InputPort::Swallowing::BindCapture, false);
-  std::this_thread::sleep_for(50ms);
+  expect_capture_grabs(false);
   physical_->tap(kA);
   physical_->button(1, true);
   physical_->button(1, false);
-  EXPECT_EQ(brief(recorder_->settle()), "K+38 K-38 B+1 B-1");
+  EXPECT_EQ(brief(recorder_->received(4)), "K+38 K-38 B+1 B-1");
 }
 
 // Right held, left clicked: the application sees the right button let go and a left click in its
@@ -614,14 +676,15 @@ TEST_F(X11Port, SnapMouseReplacesTheLeftPress) {
   port_->expect_swallowing(InputPort::Swallowing::SnapMouse, true);
   hooks_.snap = true;
   physical_->button(3, true);
-  ASSERT_TRUE(eventually([&] { return hooks_.right_held.load(); }));
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(eventually([&] { return hooks_.right_held.load(); })) << "the right press did not reach the hook";
+  ASSERT_TRUE(eventually([&] { return physical_->mouse_held(); })) << "the port did not hold the mouse";
   physical_->button(1, true);
-  std::this_thread::sleep_for(60ms);
+  // One snap click at a time: the application has the first before the user clicks again.
+  EXPECT_EQ(brief(recorder_->wait_for(4)), "B+3 B-3 B+1 B-1");
   physical_->button(1, false);
   physical_->button(1, true);
   physical_->button(1, false);
-  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(recorder_->wait_for(6).size(), 6u) << "the second snap click did not reach the application";
   // The mouse is held, but the cursor follows it and the middle button still reaches the application.
   Display* display = XOpenDisplay(display_);
   auto pointer = [&] {
@@ -640,13 +703,14 @@ TEST_F(X11Port, SnapMouseReplacesTheLeftPress) {
   EXPECT_LT(after.second, before.second);
   physical_->button(2, true);
   physical_->button(2, false);
-  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(recorder_->wait_for(8).size(), 8u) << "the middle click did not reach the application";
   physical_->button(3, false);
-  ASSERT_TRUE(eventually([&] { return !hooks_.right_held.load(); }));
-  std::this_thread::sleep_for(50ms);  // the port lets go of the mouse right after the procedure returns
+  ASSERT_TRUE(eventually([&] { return !hooks_.right_held.load(); })) << "the right release did not reach the hook";
+  // The port lets go of the mouse right after the procedure returns.
+  ASSERT_TRUE(eventually([&] { return !physical_->mouse_held(); })) << "the port kept the mouse";
   physical_->button(1, true);  // snap no longer applies
   physical_->button(1, false);
-  auto received = recorder_->settle(200ms);
+  auto received = recorder_->received(10);
   EXPECT_EQ(brief(received), "B+3 B-3 B+1 B-1 B+1 B-1 B+2 B-2 B+1 B-1") << describe(received);
   // The procedures see the user's clicks and the two snap clicks, nothing the port added to get
   // them through: one right press, two synthetic right releases.
@@ -676,25 +740,25 @@ TEST_F(X11Port, SnapMouseLeavesNoButtonDown) {
   port_->expect_swallowing(InputPort::Swallowing::SnapMouse, true);
   hooks_.snap = true;
   physical_->button(3, true);
-  ASSERT_TRUE(eventually([&] { return hooks_.right_held.load(); }));
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(eventually([&] { return hooks_.right_held.load(); })) << "the right press did not reach the hook";
+  ASSERT_TRUE(eventually([&] { return physical_->mouse_held(); })) << "the port did not hold the mouse";
   physical_->button(3, false);
-  ASSERT_TRUE(eventually([&] { return !hooks_.right_held.load(); }));
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(brief(recorder_->settle()), "B+3 B-3");
+  ASSERT_TRUE(eventually([&] { return !physical_->mouse_held(); })) << "the port kept the mouse";
+  EXPECT_EQ(brief(recorder_->received(2)), "B+3 B-3");
   EXPECT_EQ(buttons_down(display_), 0u);
 
   recorder_->clear();
+  hooks_.clear();
   physical_->button(1, true);
   physical_->button(3, true);
-  ASSERT_TRUE(eventually([&] { return hooks_.right_held.load(); }));
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(eventually([&] { return hooks_.right_held.load(); })) << "the right press did not reach the hook";
+  ASSERT_TRUE(eventually([&] { return physical_->mouse_held(); })) << "the port did not hold the mouse";
   physical_->button(1, false);
-  std::this_thread::sleep_for(30ms);
+  // The left release comes while the port holds the mouse.
+  ASSERT_TRUE(eventually([&] { return hooks_saw(kWmLButtonUp); })) << "the left release did not reach the hook";
   physical_->button(3, false);
-  ASSERT_TRUE(eventually([&] { return !hooks_.right_held.load(); }));
-  std::this_thread::sleep_for(50ms);
-  auto received = recorder_->settle();
+  ASSERT_TRUE(eventually([&] { return !physical_->mouse_held(); })) << "the port kept the mouse";
+  auto received = recorder_->after_quiet_period();
   EXPECT_EQ(buttons_down(display_), 0u) << describe(received);
   int balance = 0;
   for (const auto& e : received) balance += e.type == ButtonPress ? 1 : -1;

@@ -1,5 +1,9 @@
+// Before Xlib: its macros (None, Bool, Status) clash with the test framework's names.
+#include <gtest/gtest.h>
+
 #include "x11_test_support.hpp"
 
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -13,6 +17,8 @@ namespace qm::test {
 
 using namespace std::chrono_literals;
 
+void quiet_window() { std::this_thread::sleep_for(kQuietWindow); }
+
 const char* test_display() {
   const char* name = std::getenv("QM_X11_TEST_DISPLAY");
   return name && *name ? name : nullptr;
@@ -24,7 +30,8 @@ Recorder::Recorder(const char* display) {
   if (pipe(wake_) != 0) throw std::runtime_error("recorder: pipe");
   const int screen = DefaultScreen(display_);
   XSetWindowAttributes attributes{};
-  attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+  attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
+                          FocusChangeMask | EnterWindowMask | LeaveWindowMask;
   attributes.override_redirect = True;
   window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, DisplayWidth(display_, screen),
                           DisplayHeight(display_, screen), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -53,6 +60,36 @@ void Recorder::focus() {
   std::lock_guard lock(mutex_);  // the loop thread uses the connection between polls only under the lock
   XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
   XSync(display_, False);
+  drain_locked();
+}
+
+void Recorder::drain_locked() {
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    const auto now = std::chrono::steady_clock::now();
+    switch (event.type) {
+      case KeyPress:
+      case KeyRelease: events_.push_back({event.type, event.xkey.keycode, event.xkey.state, now}); break;
+      case ButtonPress:
+      case ButtonRelease: events_.push_back({event.type, event.xbutton.button, event.xbutton.state, now}); break;
+      // A grab of the keyboard takes the focus from the window, and its end gives it back; a grab of
+      // the pointer (not the window's own, implicit one) takes the pointer out of the window likewise.
+      case FocusOut:
+        if (event.xfocus.mode == NotifyGrab) keyboard_grabbed_ = true;
+        break;
+      case FocusIn:
+        if (event.xfocus.mode == NotifyUngrab) keyboard_grabbed_ = false;
+        break;
+      case LeaveNotify:
+        if (event.xcrossing.mode == NotifyGrab) pointer_grabbed_ = true;
+        break;
+      case EnterNotify:
+        if (event.xcrossing.mode == NotifyUngrab) pointer_grabbed_ = false;
+        break;
+      default: break;
+    }
+  }
 }
 
 void Recorder::loop() {
@@ -60,15 +97,7 @@ void Recorder::loop() {
   for (;;) {
     {
       std::lock_guard lock(mutex_);
-      while (XPending(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        const auto now = std::chrono::steady_clock::now();
-        if (event.type == KeyPress || event.type == KeyRelease)
-          events_.push_back({event.type, event.xkey.keycode, event.xkey.state, now});
-        else if (event.type == ButtonPress || event.type == ButtonRelease)
-          events_.push_back({event.type, event.xbutton.button, event.xbutton.state, now});
-      }
+      drain_locked();
     }
     arrived_.notify_all();
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -77,16 +106,38 @@ void Recorder::loop() {
   }
 }
 
+std::vector<Recorder::Event> Recorder::events() {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
 std::vector<Recorder::Event> Recorder::wait_for(std::size_t count, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   arrived_.wait_for(lock, timeout, [&] { return events_.size() >= count; });
   return events_;
 }
 
-std::vector<Recorder::Event> Recorder::settle(std::chrono::milliseconds quiet) {
-  std::this_thread::sleep_for(quiet);
+std::vector<Recorder::Event> Recorder::received(std::size_t count) {
+  const auto events = wait_for(count);
+  if (events.size() < count)
+    ADD_FAILURE() << "the window received " << events.size() << " of " << count << " events in "
+                  << kArrivalBound.count() << " ms: " << describe(events);
+  return after_quiet_period();
+}
+
+std::vector<Recorder::Event> Recorder::after_quiet_period() {
+  quiet_window();
   std::lock_guard lock(mutex_);
+  // Xlib reads what the server sent before the reply into its queue, where the loop's poll() would
+  // not see it: taken from there at once.
+  XSync(display_, False);
+  drain_locked();
   return events_;
+}
+
+bool Recorder::wait_for_grabs(bool keyboard, bool pointer, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return arrived_.wait_for(lock, timeout, [&] { return keyboard_grabbed_ == keyboard && pointer_grabbed_ == pointer; });
 }
 
 void Recorder::clear() {
@@ -154,6 +205,14 @@ void Physical::move(int dx, int dy) {
 }
 
 void Physical::sync() { XSync(display_, False); }
+
+bool Physical::mouse_held() {
+  int count = 0;
+  XIDeviceInfo* info = XIQueryDevice(display_, static_cast<int>(mouse_->device_id), &count);
+  const bool floating = count == 1 && info[0].use == XIFloatingSlave;
+  XIFreeDeviceInfo(info);
+  return floating;
+}
 
 OtherProgram::OtherProgram(const char* display) {
   display_ = XOpenDisplay(display);

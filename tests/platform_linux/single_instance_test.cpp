@@ -76,10 +76,41 @@ TEST(SingleInstance, OneLockPerUserAndDesktopSession) {
   EXPECT_TRUE(long_b.acquire(name));
 }
 
-TEST(SingleInstance, TheSessionScopeNamesTheUserAndTheDisplay) {
+TEST(SingleInstance, TheSessionScopeNamesTheUserAndTheXServer) {
   const char* saved = std::getenv("DISPLAY");
   const std::string keep = saved ? saved : "";
-  setenv("DISPLAY", ":7", 1);
+  setenv("DISPLAY", ":7.0", 1);
   EXPECT_EQ(LinuxSingleInstance::session_scope(), std::to_string(getuid()) + "/:7");
   if (saved) setenv("DISPLAY", keep.c_str(), 1); else unsetenv("DISPLAY");
+}
+
+// Every way of writing one server gives one text; other servers give others.
+TEST(SingleInstance, ADisplayNameIsKeyedOnTheXServerItNames) {
+  const struct {
+    const char* display;
+    const char* server;
+  } cases[] = {
+      {":222", ":222"},
+      {":222.0", ":222"},
+      {":222.1", ":222"},
+      {"unix:222", ":222"},
+      {"unix:222.0", ":222"},
+      {"unix/:222", ":222"},
+      {"localhost:222", ":222"},
+      {"LocalHost:222.3", ":222"},
+      {"tcp/localhost:222", ":222"},
+      {"127.0.0.1:222", ":222"},
+      {"[::1]:222", ":222"},
+      {":0222", ":222"},
+      {":22", ":22"},
+      {"otherhost:222", "otherhost:222"},
+      {"OtherHost:222.0", "otherhost:222"},
+      {"otherhost:2220", "otherhost:2220"},
+      // Not display names the X library reads: kept as they stand, so they still key a session.
+      {"wayland-0", "wayland-0"},
+      {":x", ":x"},
+      {":1.", ":1."},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinuxSingleInstance::x_server_of(c.display), c.server) << c.display;
 }

@@ -179,11 +179,20 @@ export function xWindows(display, title) {
   try {
     ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env, timeout: 10000 }).toString().trim().split("\n").filter(Boolean);
   } catch { return []; }
+  // GTK keeps a mapped 1 x 1 window outside the screen for drag and drop once a drag has been
+  // made, under the program's title: it is no window a user sees. A window that is gone by the time
+  // it is measured (such a window, unmapped meanwhile) is left out too.
   return ids.map((id) => {
-    const g = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { env, timeout: 10000 }).toString();
+    let g;
+    try {
+      g = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { env, timeout: 10000, stdio: ["ignore", "pipe", "pipe"] }).toString();
+    } catch (error) {
+      if (/BadWindow/.test(String(error.stderr ?? error.message))) return null;
+      throw error;
+    }
     const v = Object.fromEntries(g.trim().split("\n").map((l) => l.split("=")));
     return { id, x: +v.X, y: +v.Y, width: +v.WIDTH, height: +v.HEIGHT };
-  });
+  }).filter((w) => w && w.x + w.width > 0 && w.y + w.height > 0);
 }
 
 export function xdotool(display, ...args) {
@@ -211,6 +220,28 @@ export async function startRecorder(display) {
     clear: () => { recorder.out.stdout = "ready\n"; },
     stop: async () => { recorder.kill(); await within(5000, "the recorder to end", recorder.exited).catch(() => recorder.kill("SIGKILL")); },
   };
+}
+
+// Every window mapped on the display from now on, as [{ window, pid }] (pid null where the window
+// names none).
+export async function watchMaps(display) {
+  const watcher = child(join(buildDir, "tests/program/qm-x-client"), ["maps"], { ...process.env, DISPLAY: display.name });
+  await waitFor("the map watcher", () => watcher.out.stdout.startsWith("ready\n"), 10000);
+  return {
+    maps: () => watcher.out.stdout.split("\n").slice(1).filter(Boolean).map((line) => {
+      const [, window, pid] = /^map (\S+) pid=(\S+)$/.exec(line) ?? [];
+      return { window, pid: pid === "-" ? null : Number(pid) };
+    }),
+    stop: async () => { watcher.kill(); await within(5000, "the map watcher to end", watcher.exited).catch(() => watcher.kill("SIGKILL")); },
+  };
+}
+
+// How long a plain start of `exe` takes here and now, in ms: the dynamic linker loads it and its
+// libraries and ends it before any of its code runs.
+export function plainStartMs(exe) {
+  const start = process.hrtime.bigint();
+  execFileSync(exe, [], { env: { ...process.env, LD_TRACE_LOADED_OBJECTS: "1" }, stdio: "ignore", timeout: 10000 });
+  return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
 // Proportional set size of a process and all its descendants, in kB.

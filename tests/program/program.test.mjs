@@ -3,12 +3,13 @@
 // scripts/test-program.sh runs this suite once the program and the built page are in the build.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync, statSync, existsSync } from "node:fs";
+import { readFileSync, readdirSync, statSync, existsSync, mkdirSync, rmdirSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { By } from "selenium-webdriver";
 import {
-  attachDriver, boundedTest, buildDir, watchdog, invoke, screenshot, sleep, startDisplay, startProgram, stopAll, waitFor, xClient, xWindows, xdotool,
+  attachDriver, boundedTest, buildDir, watchdog, invoke, plainStartMs, printed, screenshot, sleep, startDisplay, startProgram, stopAll,
+  waitFor, watchMaps, xClient, xWindows, xdotool,
 } from "./harness.mjs";
 
 const exe = join(buildDir, "src/app/quenloria-macros");
@@ -79,6 +80,124 @@ describe("the page's controls write the data folder", () => {
     await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": false\n}');
     assert.deepEqual(readdirSync(dataFolder).sort(), ["macros.json", "settings.json"], "no temporary file stays");
     assert.deepEqual(readdirSync(program.dataHome), ["com.quenloria.macros"], "the web views store nothing of their own");
+  });
+});
+
+describe("an open overlay keeps the keyboard", () => {
+  // Clicks and keys through the X server, as a user's reach the web view.
+  async function clickOn(selector) {
+    const [window] = xWindows(display, "Quenloria Macros");
+    const [x, y] = await driver.executeScript(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`, selector);
+    xdotool(display, "mousemove", String(window.x + x), String(window.y + y));
+    xdotool(display, "click", "1");
+  }
+  const focused = () => driver.executeScript("const e = document.activeElement; return e.dataset.testid || e.tagName");
+  const focusOn = async (testId) => {
+    await clickOn(`[data-testid="${testId}"]`);
+    await waitFor(`${testId} to have the focus`, async () => (await focused()) === testId);
+  };
+  const fieldValue = (testId) => driver.executeScript(`return document.querySelector('[data-testid="${testId}"]').value`);
+  const savedMacro = () => JSON.parse(readFileSync(join(dataFolder, "macros.json"), "utf8"))[0];
+  // The main window's pixels, at the size it has now.
+  const windowShot = (name) => {
+    const [window] = xWindows(display, "Quenloria Macros");
+    return screenshot(display, join(tmpdir(), `qm-program-${name}-${window.width}x${window.height}.png`), window);
+  };
+  async function resizeWindow(width, height) {
+    const [window] = xWindows(display, "Quenloria Macros");
+    xdotool(display, "windowsize", window.id, String(width), String(height));
+    await waitFor(`the page at ${width} x ${height}`,
+      async () => JSON.stringify(await driver.executeScript("return [innerWidth, innerHeight]")) === JSON.stringify([width, height]));
+  }
+
+  test("'abc' typed into the trigger capture opened from the name field: the trigger is A, the name as it was", async () => {
+    await driver.findElement(By.css('[data-nav="MACROS"]')).click();
+    await click("macro-row");
+    await waitFor("the editor", () => driver.executeScript("return !!document.querySelector('[data-testid=name-field]')"));
+    const name = await fieldValue("name-field");
+    await focusOn("name-field");
+    await clickOn('[data-testid="trigger-button"]');
+    await waitFor("the capture to have the focus", async () => (await focused()) === "trigger-overlay");
+    await sleep(300);  // the layer's blur settles
+    windowShot("trigger-overlay");
+    xdotool(display, "type", "abc");
+    await waitFor("the capture to close", () => driver.executeScript("return !document.querySelector('[data-testid=trigger-overlay]')"));
+    await sleep(300);
+    assert.equal(await driver.findElement(By.css('[data-testid="trigger-button"]')).getText(), "A");
+    assert.equal(await fieldValue("name-field"), name);
+    assert.equal(await focused(), "BODY");
+    await waitFor("macros.json with the trigger", () => savedMacro().trigger?.code === 65, 5000);
+    assert.equal(savedMacro().name, name);
+  });
+
+  test("'12' typed into the keystroke overlay opened from a delay field records 1; the delay stays 20 ms", async () => {
+    await focusOn("delay-field");
+    await clickOn('[data-testid="add-keystroke"]');
+    await waitFor("the overlay to have the focus", async () => (await focused()) === "keystroke-overlay");
+    xdotool(display, "type", "12");
+    await waitFor("the overlay to close", () => driver.executeScript("return !document.querySelector('[data-testid=keystroke-overlay]')"));
+    await sleep(300);
+    assert.equal(await fieldValue("delay-field"), "20");
+    assert.equal(await focused(), "BODY");
+    const steps = (m) => m.actions.map((a) => (a.type === "delay" ? `delay ${a.ms}` : `${a.type} ${a.vk}`));
+    await waitFor("macros.json with the key", () => savedMacro().actions.length === 3, 5000);
+    assert.deepEqual(steps(savedMacro()), ["delay 20", "keyDown 49", "keyUp 49"]);
+
+    // The overlay in the window's smallest size, then back to its own.
+    await resizeWindow(960, 640);
+    try {
+      await focusOn("delay-tool");
+      await clickOn('[data-testid="add-keystroke"]');
+      await waitFor("the overlay to have the focus", async () => (await focused()) === "keystroke-overlay");
+      await sleep(300);
+      windowShot("keystroke-overlay");
+      xdotool(display, "key", "Escape");
+      await waitFor("the overlay to close", () => driver.executeScript("return !document.querySelector('[data-testid=keystroke-overlay]')"));
+      assert.equal(await fieldValue("delay-tool"), "20");
+    } finally {
+      await resizeWindow(1100, 720);
+    }
+  });
+
+  test("a row drag cancelled with Escape leaves the hover look on the row under the pointer alone", async () => {
+    const [window] = xWindows(display, "Quenloria Macros");
+    const rows = await driver.executeScript(`return [...document.querySelectorAll('[data-testid=action-row]')].map((r) => {
+      const b = r.getBoundingClientRect(); return [Math.round(b.left + 12), Math.round(b.top + b.height / 2)]; })`);
+    assert.equal(rows.length, 3);
+    await driver.executeScript(`window.__drag = [];
+      for (const t of ["dragstart", "dragend"]) addEventListener(t, (e) => __drag.push(t + ":" + e.target.dataset.testid), true);`);
+    const at = ([x, y], dy = 0) => xdotool(display, "mousemove", String(window.x + x), String(window.y + y + dy));
+    at(rows[0]);
+    await sleep(100);
+    xdotool(display, "mousedown", "1");
+    // The web view starts the drag past a few pixels of movement; the window system's drag takes
+    // the pointer from then on.
+    for (let dy = 2; dy <= 12; dy += 2) {
+      at(rows[0], dy);
+      await sleep(50);
+    }
+    await waitFor("the drag to start", () => driver.executeScript("return __drag.includes('dragstart:action-row')"), 5000);
+    for (let i = 1; i <= 8; i++) {
+      at([rows[0][0], rows[0][1] + 12 + ((rows[2][1] - rows[0][1] - 12) * i) / 8]);
+      await sleep(80);
+    }
+    await waitFor("row 3 to be the drop target", () => driver.executeScript(
+      "return document.querySelectorAll('[data-testid=action-row]')[2].className.includes('border-white ')"), 5000);
+    xdotool(display, "key", "Escape");
+    await waitFor("the drag to end", () => driver.executeScript("return __drag.includes('dragend:action-row')"), 5000);
+    xdotool(display, "mouseup", "1");
+    await sleep(300);
+    // Which rows show their remove button, as the pointer-over look does, and which the drop target's.
+    const looks = () => driver.executeScript(`return [...document.querySelectorAll('[data-testid=action-row]')].map((r) =>
+      getComputedStyle(r.querySelector('[data-testid=remove-action]')).opacity + (r.className.includes('border-white ') ? " target" : ""))`);
+    const after = await looks();
+    assert.deepEqual(after.slice(0, 2), ["0", "0"], "no other row looks hovered");
+    assert.ok(!after[2].includes("target"), "no row looks targeted");
+    at(rows[2], 3);
+    await waitFor("the row under the pointer to look hovered", async () => JSON.stringify(await looks()) === '["0","0","1"]', 5000);
+    windowShot("drag-cancelled");
+    assert.equal(savedMacro().actions.length, 3, "nothing moved");
   });
 });
 
@@ -262,6 +381,47 @@ describe("the HUD's frames", () => {
   });
 });
 
+describe("a store that does not reach the disk", () => {
+  // The tests run as root, for whom no permission bars a write: a folder in the place of the
+  // temporary file makes the write fail as a read-only folder does for a user.
+  const noticeText = () => driver.executeScript("const n = document.querySelector('[data-testid=save-error]'); return n ? n.innerText : null");
+
+  test("a failed save of the macros is shown with its reason; the retry after the fix stores the whole list", async () => {
+    await driver.findElement(By.css('[data-nav="MACROS"]')).click();
+    const file = join(dataFolder, "macros.json");
+    const before = readFileSync(file, "utf8");
+    mkdirSync(join(dataFolder, "macros.tmp"));
+    await click("add-macro");
+    const text = await waitFor("the save notice", noticeText, 5000);
+    assert.match(text, /Не удалось сохранить макросы: could not save macros\.json: is a directory \(creating macros\.tmp\)\./);
+    assert.equal(readFileSync(file, "utf8"), before, "the stored list is left as it was");
+    shot("save-error");
+    rmdirSync(join(dataFolder, "macros.tmp"));
+    await click("save-retry");
+    await waitFor("the notice to go", async () => (await noticeText()) === null, 5000);
+    const stored = JSON.parse(readFileSync(file, "utf8"));
+    assert.equal(stored.length, 2, "both macros are stored");
+    assert.deepEqual(readdirSync(dataFolder).sort(), ["macros.json", "settings.json"]);
+  });
+
+  test("a failed save of the snap switch shows in the same notice and the switch keeps the user's value", async () => {
+    await click("gear");
+    await waitFor("the features page", () => driver.executeScript("return !!document.querySelector('[data-testid=snap-switch]')"));
+    mkdirSync(join(dataFolder, "settings.tmp"));
+    await click("snap-switch");
+    const text = await waitFor("the save notice", noticeText, 5000);
+    assert.match(text, /Не удалось сохранить настройки: could not save settings\.json: is a directory \(creating settings\.tmp\)\./);
+    assert.equal(await driver.executeScript("return document.querySelector('[data-testid=snap-switch] [role=switch]').getAttribute('aria-checked')"), "true");
+    shot("settings-save-error");
+    rmdirSync(join(dataFolder, "settings.tmp"));
+    await click("save-retry");
+    await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": true\n}');
+    await waitFor("the notice to go", async () => (await noticeText()) === null, 5000);
+    await click("snap-switch");
+    await fileWhen(join(dataFolder, "settings.json"), '{\n  "snapTap": false\n}');
+  });
+});
+
 describe("script dialogs", () => {
   test("export's message box is titled with the product's name and lets the page go on once answered", async () => {
     await driver.executeScript("window.__answered = false; setTimeout(() => { alert('Макросы скопированы в буфер обмена!'); window.__answered = true; }, 0)");
@@ -283,12 +443,27 @@ describe("the process", () => {
     assert.equal(await driver.getCurrentUrl(), "quenloria://app/index.html");
   });
 
-  test("a second start ends with exit code 0 and the first keeps running", async () => {
-    const second = await startProgram(display, { exe, automation: false });
-    const code = await Promise.race([second.exited, sleep(15000).then(() => "still running")]);
-    second.kill();
-    second.removeData();
-    assert.equal(code, 0);
+  test("a second start, with the display written any way, ends at once with exit code 0 and maps no window", async () => {
+    const watcher = await watchMaps(display);
+    try {
+      // A second start stops before any window, web process or engine thread exists, so it ends
+      // within a small multiple of what merely loading the executable costs on this machine.
+      const bound = Math.max(1000, 5 * plainStartMs(exe));
+      for (const name of [display.name, `${display.name}.0`, `unix${display.name}`, `localhost${display.name}.0`]) {
+        const second = await startProgram({ name }, { exe, automation: false });
+        const code = await Promise.race([second.exited, sleep(15000).then(() => "still running")]);
+        const took = Date.now() - second.startedAt;
+        second.kill();
+        second.removeData();
+        assert.equal(code, 0, `DISPLAY=${name}: ${printed(second)}`);
+        assert.ok(took <= bound, `DISPLAY=${name}: the second start took ${took} ms, more than ${Math.round(bound)} ms`);
+      }
+      await sleep(300);  // a map the server had yet to report
+      const foreign = watcher.maps().filter((m) => m.pid !== program.pid);
+      assert.deepEqual(foreign, [], "no window but the first instance's was mapped");
+    } finally {
+      await watcher.stop();
+    }
     assert.equal(program.proc.exitCode, null);
     assert.equal(xWindows(display, "Quenloria Macros").length, 1);
   });

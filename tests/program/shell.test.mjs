@@ -134,16 +134,6 @@ describe("the window hud", () => {
 });
 
 describe("the process", () => {
-  test("a second start ends with exit code 0 and the first keeps running", async () => {
-    const second = await startProgram(display, { exe, automation: false });
-    const code = await Promise.race([second.exited, sleep(15000).then(() => "still running")]);
-    second.kill();
-    second.removeData();
-    assert.equal(code, 0);
-    assert.equal(program.proc.exitCode, null);
-    assert.equal(await driver.executeScript("return window.__marker"), 42);
-  });
-
   test("closing main ends the process with exit code 0 after the close handler's pause", async () => {
     const closing = Date.now();
     await driver.close().catch(() => {});

@@ -2,29 +2,61 @@
 // no button to be fired again, and keys typed just before a click are neither lost nor reordered.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, loadedMacro } from './harness.mjs';
+import { launch, loadedMacro, waitUntil } from './harness.mjs';
 
 let browser;
 let viewport;
 
 const two = { macros: [loadedMacro('a', 'Alpha'), loadedMacro('b', 'Beta')], settings: { snapTap: false } };
 
-async function openAlpha() {
-  const shell = await browser.open({ loadState: two, viewport });
+async function openAlpha(loadState = two) {
+  const shell = await browser.open({ loadState, viewport });
   await shell.page.getByText('Alpha').click();
   await shell.page.getByTestId('editor').waitFor();
   return shell;
 }
 
 const overlayCount = (page, id) => page.getByTestId(id).count();
+const focused = (page) => page.evaluate(() => document.activeElement?.dataset.testid ?? document.activeElement?.tagName);
+
+// The fields a user may be typing in when an overlay is opened, and what each holds at first.
+const FIELDS = [
+  { field: 'the name field', locator: (page) => page.getByTestId('name-field'), value: 'Alpha' },
+  { field: "a step's delay field", locator: (page) => page.getByTestId('delay-field'), value: '20' },
+  { field: 'the delay tool', locator: (page) => page.getByTestId('delay-tool'), value: '20' },
+];
+// The two overlays: what opens each, what a typed text leaves in the macro.
+const OVERLAYS = [
+  {
+    overlay: 'trigger-overlay',
+    opener: 'trigger-button',
+    typed: 'abc',
+    check: (macro) => assert.deepEqual(macro.trigger, { kind: 'key', code: 65 }),
+  },
+  {
+    overlay: 'keystroke-overlay',
+    opener: 'add-keystroke',
+    typed: '12',
+    check: (macro) =>
+      assert.deepEqual(
+        macro.actions.map((a) => [a.type, a.ms ?? a.vk]),
+        [['delay', 20], ['keyDown', 49], ['keyUp', 49]],
+      ),
+  },
+];
+const withDelay = {
+  macros: [loadedMacro('a', 'Alpha', { actions: [{ type: 'delay', ms: 20 }] }), loadedMacro('b', 'Beta')],
+  settings: { snapTap: false },
+};
 
 // Input with the time stamps a platform gives it, through the browser's own input path: a key can
 // be dated before a click that reaches the page ahead of it, as a web view does with queued keys.
 async function rawInput(browserContext, page) {
   const cdp = await browserContext.newCDPSession(page);
   const key = async (char, at) => {
-    const code = char === ' ' ? 'Space' : `Key${char.toUpperCase()}`;
-    const modifiers = char !== ' ' && char === char.toUpperCase() ? 8 : 0;
+    const digit = /[0-9]/.test(char);
+    const code = char === ' ' ? 'Space' : digit ? `Digit${char}` : `Key${char.toUpperCase()}`;
+    const modifiers = /[A-Z]/.test(char) ? 8 : 0;
     const vk = char === ' ' ? 32 : char.toUpperCase().charCodeAt(0);
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: char, code, text: char, modifiers, windowsVirtualKeyCode: vk, timestamp: at });
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: char, code, modifiers, windowsVirtualKeyCode: vk, timestamp: at + 0.005 });
@@ -47,6 +79,30 @@ export function focusTests(size) {
   after(async () => browser?.close());
 
   describe('an open overlay keeps the keyboard', () => {
+    for (const { overlay, opener, typed, check } of OVERLAYS) {
+      for (const { field, locator, value } of FIELDS) {
+        test(`"${typed}" typed into the ${overlay} opened from ${field}: the overlay takes the first key, no field changes`, async () => {
+          const shell = await openAlpha(withDelay);
+          const { page } = shell;
+          await locator(page).click();
+          assert.equal(await focused(page), await locator(page).getAttribute('data-testid'));
+          await page.getByTestId(opener).click();
+          await page.getByTestId(overlay).waitFor();
+          assert.equal(await focused(page), overlay, 'the overlay has the focus');
+          await page.keyboard.type(typed);
+          assert.equal(await overlayCount(page, overlay), 0);
+          assert.equal(await locator(page).inputValue(), value, `${field} kept its text`);
+          assert.equal(await page.getByTestId('name-field').inputValue(), 'Alpha');
+          assert.equal(await page.getByTestId('delay-tool').inputValue(), '20');
+          assert.equal(await focused(page), 'BODY', 'no field has the focus after the overlay');
+          const [macro] = await shell.lastSaved();
+          assert.equal(macro.name, 'Alpha');
+          check(macro);
+          await shell.close();
+        });
+      }
+    }
+
     test('after a click on the gear or the header, keys still reach the trigger capture', async () => {
       const shell = await openAlpha();
       const { page } = shell;
@@ -109,7 +165,7 @@ export function focusTests(size) {
       const { page } = shell;
       await page.getByTestId('trigger-button').dblclick();
       await page.getByTestId('trigger-overlay').waitFor();
-      await page.waitForTimeout(400);
+      await shell.afterSavePause();
       assert.equal(await overlayCount(page, 'trigger-overlay'), 1);
       assert.equal((await shell.callsOf('save_macros')).length, 0);
       // A press of its own is a trigger.
@@ -140,13 +196,22 @@ export function focusTests(size) {
 
   describe('keys typed just before a click', () => {
     // The web view delivered the click ahead of the last keys typed before it.
-    for (const [typed, late] of [
-      ['Hold', ' Z'],
-      ['abcdef', 'ghijkl'],
+    for (const [typed, late, remounted] of [
+      ['Hold', ' Z', false],
+      ['abcdef', 'ghijkl', false],
+      // An editor shown again listens to the keys after the layers do.
+      ['abcdef', 'ghijkl', true],
     ]) {
-      test(`"${typed}" typed, a click on the trigger button, then "${late}" typed before it: the name holds all of it`, async () => {
+      test(`"${typed}" typed, a click on the trigger button, then "${late}" typed before it: the name holds all of it${remounted ? ' (editor shown again)' : ''}`, async () => {
         const shell = await openAlpha();
         const { page } = shell;
+        if (remounted) {
+          await page.getByTestId('trigger-button').click();
+          await page.keyboard.press('Escape');
+          await page.locator('[data-nav="FEATURES"]').click();
+          await page.locator('[data-nav="MACROS"]').click();
+          await page.getByText('Alpha').click();
+        }
         const { key, click } = await rawInput(browser.context, page);
         const field = page.getByTestId('name-field');
         await field.fill('');
@@ -167,6 +232,29 @@ export function focusTests(size) {
       });
     }
 
+    test('a digit typed into the delay tool before the click that opens the keystroke overlay goes to the tool', async () => {
+      const shell = await openAlpha();
+      const { page } = shell;
+      const { key, click } = await rawInput(browser.context, page);
+      const tool = page.getByTestId('delay-tool');
+      await tool.fill('4');
+      await page.waitForTimeout(200);
+      const clickAt = Date.now() / 1000;
+      await click(page.getByTestId('add-keystroke'), clickAt);
+      await page.getByTestId('keystroke-overlay').waitFor();
+      await key('5', clickAt - 0.1);
+      assert.equal(await tool.inputValue(), '45');
+      assert.equal(await overlayCount(page, 'keystroke-overlay'), 1, 'the late key is not recorded');
+      assert.equal(await focused(page), 'keystroke-overlay', 'the overlay has the focus back');
+      await key('7', Date.now() / 1000);
+      assert.equal(await overlayCount(page, 'keystroke-overlay'), 0);
+      assert.equal(await tool.inputValue(), '45');
+      await page.getByTestId('insert-delay').click();
+      const saved = await shell.lastSaved();
+      assert.deepEqual(saved[0].actions, [{ type: 'keyDown', vk: 55 }, { type: 'keyUp', vk: 55 }, { type: 'delay', ms: 45 }]);
+      await shell.close();
+    });
+
     for (const [what, target, names] of [
       ['"+"', (page) => page.getByTestId('add-macro'), ['Alpha 2xy', 'Beta', 'Новый макрос']],
       ['another macro', (page) => page.getByText('Beta'), ['Alpha 2xy', 'Beta']],
@@ -181,7 +269,8 @@ export function focusTests(size) {
         await field.pressSequentially(' 2');
         // The late keys are stamped 100 ms before the click: the field must have had the focus by
         // then, however quickly the steps above ran.
-        await page.waitForTimeout(200);
+        const typedBy = Date.now() / 1000;
+        await waitUntil('100 ms since the typing', () => Date.now() / 1000 >= typedBy + 0.1);
         const clickAt = Date.now() / 1000;
         await click(target(page), clickAt);
         await page.waitForFunction((name) => document.querySelector('[data-testid="name-field"]')?.value === name, names.at(-1));

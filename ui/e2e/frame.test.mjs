@@ -1,6 +1,6 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, loadedMacro, served } from './harness.mjs';
+import { animationsDone, launch, loadedMacro, pageState, served, waitUntil } from './harness.mjs';
 
 let browser;
 before(async () => (browser = await launch()));
@@ -34,7 +34,7 @@ describe('the first view and the frame', () => {
     await page.getByTestId('stop-hint').click();
     assert.equal(await page.getByText('Нет сохраненных макросов').count(), 1);
     // Remounting is not possible from outside, but a second look shows one load and no save.
-    await page.waitForTimeout(400);
+    await shell.afterSavePause();
     assert.deepEqual((await shell.calls()).map((c) => c.cmd), ['load_state']);
     assert.deepEqual(shell.errors, []);
     // The logo is served and drawn at 24 px.
@@ -155,11 +155,11 @@ describe('the features page', () => {
     assert.equal(await switchEl.getAttribute('aria-checked'), 'false');
     await shell.releaseLoad();
     await page.waitForFunction(() => document.querySelector('[data-testid="snap-switch"] [role=switch]').ariaChecked === 'true');
-    await page.waitForTimeout(350);
+    await animationsDone(page);
     await shell.screenshot('10-features');
     await switchEl.click();
     assert.equal(await switchEl.getAttribute('aria-checked'), 'false');
-    await page.waitForTimeout(100);
+    await pageState(page, 'a "set_snap_tap" call', () => window.__QM_TEST__.calls.some((c) => c.cmd === 'set_snap_tap'));
     assert.deepEqual(
       (await shell.callsOf('set_snap_tap')).map((c) => c.args),
       [{ on: false }],
@@ -178,7 +178,7 @@ describe('the features page', () => {
     await page.getByTestId('gear').click();
     const switchEl = page.getByTestId('snap-switch').getByRole('switch');
     await switchEl.click();
-    await page.waitForTimeout(100);
+    await waitUntil('the refusal reported', () => shell.errors.some((e) => e.includes('refused')));
     assert.equal(await switchEl.getAttribute('aria-checked'), 'true');
     assert.equal((await shell.callsOf('set_snap_tap')).length, 1);
     await shell.close();

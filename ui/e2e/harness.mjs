@@ -6,6 +6,7 @@ import { createServer } from 'node:http';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize } from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..');
@@ -20,6 +21,56 @@ const TYPES = {
   '.woff2': 'font/woff2',
   '.woff': 'font/woff',
 };
+
+/** How long a test waits for what must come: a bound that only a fault reaches. */
+export const ARRIVAL_BOUND_MS = 10000;
+
+/** Polls `check` until it gives a truthy value, which it returns; fails after `timeout` ms saying what did not come. */
+export async function waitUntil(what, check, timeout = ARRIVAL_BOUND_MS) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`${what}: not within ${timeout} ms`);
+    await delay(20);
+  }
+}
+
+/** Waits until `fn` holds in the page (polled at each frame); fails after `timeout` ms saying what did not come. */
+export async function pageState(page, what, fn, arg, timeout = ARRIVAL_BOUND_MS) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout });
+  } catch (error) {
+    throw new Error(`${what}: not within ${timeout} ms (${error.message.split('\n')[0]})`);
+  }
+}
+
+/** The page's transitions and animations have run out (endless ones aside): what a picture or a layout check should see. */
+export const animationsDone = (page) =>
+  pageState(page, 'the transitions to end', () =>
+    document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
+  );
+
+// The page's pause between a change of the list and its save, read from the page's source so that
+// the barrier below follows it.
+const SAVE_DELAY_MS = Number(
+  readFileSync(join(ui, 'src', 'store', 'macroStore.ts'), 'utf8').match(/export const SAVE_DELAY_MS = (\d+);/)?.[1],
+);
+if (!(SAVE_DELAY_MS > 0)) throw new Error('no SAVE_DELAY_MS in src/store/macroStore.ts');
+
+/**
+ * Waits until every save that the page had put off when called has gone out. The page's timers fire
+ * in the order of their deadlines, so a timer of the save pause set after the page's own fires after
+ * it; a name being typed reaches the list first, at the next frame (or its fallback timer, which a
+ * timer of the pause set later also follows). No save set off by what came before is missed, and
+ * any that a test proves absent would have been seen.
+ */
+export const afterSavePause = (page) =>
+  page.evaluate(async (pause) => {
+    const after = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    await Promise.race([new Promise((resolve) => requestAnimationFrame(resolve)), after(pause)]);
+    await after(pause);
+  }, SAVE_DELAY_MS);
 
 /** Every path the page asked for, so that tests can see what was fetched. */
 export const served = [];
@@ -144,13 +195,15 @@ export async function launch() {
       posted: () => page.evaluate(() => window.chrome.webview.posted),
       releaseLoad: () => page.evaluate(() => window.__QM_TEST__.releaseLoad()),
       screenshot: (name) => page.screenshot({ path: join(screenshotDir, `${name}.png`) }),
+      /** Waits until the saves the page had put off have gone out (see afterSavePause). */
+      afterSavePause: () => afterSavePause(page),
       /**
-       * The last "save_macros" list, after waiting out the save pause. Given `until`, it goes on
+       * The last "save_macros" list, once the save pause has run out. Given `until`, it goes on
        * looking (at most `timeout` ms) until the last list satisfies it: on a loaded machine a large
        * list's save can come later than the pause.
        */
-      lastSaved: async (until, { timeout = 10000 } = {}) => {
-        await page.waitForTimeout(450);
+      lastSaved: async (until, { timeout = ARRIVAL_BOUND_MS } = {}) => {
+        await afterSavePause(page);
         const last = async () => {
           const saves = await shell.callsOf('save_macros');
           return saves.length ? saves[saves.length - 1].args.macros : undefined;
@@ -158,7 +211,7 @@ export async function launch() {
         let macros = await last();
         const deadline = Date.now() + timeout;
         while (until && !(macros && until(macros)) && Date.now() < deadline) {
-          await page.waitForTimeout(100);
+          await delay(100);
           macros = await last();
         }
         return macros;

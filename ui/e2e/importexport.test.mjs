@@ -1,6 +1,6 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, loadedMacro } from './harness.mjs';
+import { launch, loadedMacro, waitUntil } from './harness.mjs';
 
 let browser;
 before(async () => (browser = await launch()));
@@ -16,17 +16,15 @@ async function importFile(page, text, name = 'macros.json') {
   assert.equal(fileChooser.isMultiple(), false);
   assert.equal(await fileChooser.element().getAttribute('accept'), '.json');
   const messages = [];
-  let shown;
-  const first = new Promise((resolve) => (shown = resolve));
   const onDialog = (box) => {
     messages.push(box.message());
-    shown();
     void box.accept();
   };
   page.on('dialog', onDialog);
   await fileChooser.setFiles({ name, mimeType: 'application/json', buffer: Buffer.from(text) });
-  await Promise.race([first, page.waitForTimeout(5000)]);
-  await page.waitForTimeout(100);
+  await waitUntil('a message about the import', () => messages.length > 0);
+  // A second message would be up before the page draws again.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
   page.off('dialog', onDialog);
   assert.equal(messages.length, 1, 'one message per import');
   return messages[0];
@@ -70,7 +68,7 @@ describe('import and export', () => {
     // A file that is not JSON adds nothing, saves nothing, and says so.
     const message = await importFile(page, 'not json', 'notes.json');
     assert.match(message, /^Файл «notes\.json» не импортирован: это не JSON \(.+\)\.$/);
-    await page.waitForTimeout(450);
+    await shell.afterSavePause();
     assert.equal((await shell.callsOf('save_macros')).length, 1);
     await shell.close();
   });

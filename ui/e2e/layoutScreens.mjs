@@ -3,7 +3,7 @@
 // test-results/screens/layout-<size>-<screen>.png, to be looked at. One file per size runs this.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, loadedMacro } from './harness.mjs';
+import { animationsDone, launch, loadedMacro } from './harness.mjs';
 import { layoutProblems } from './layoutCheck.mjs';
 
 const STEPS = [
@@ -28,7 +28,7 @@ export const problemsOf = (page) => page.evaluate(`(${layoutProblems})()`);
 
 async function check(shell, name, size) {
   const { page } = shell;
-  await page.waitForTimeout(350); // transitions settle
+  await animationsDone(page);
   // The picture first: the check scrolls each control into view.
   await shell.screenshot(`layout-${size.width}x${size.height}-${name}`);
   assert.deepEqual(await problemsOf(page), [], `${name} at ${size.width} x ${size.height}`);
@@ -89,6 +89,34 @@ export function describeScreensAt(size, holder) {
       assert.equal(await page.getByTestId('sequence').evaluate((e) => e.getBoundingClientRect().width), 250);
       await page.getByTestId('action-row').nth(2).hover();
       await check(shell, 'sequence-narrowest', size);
+      await shell.close();
+    });
+
+    test('the name field takes the row up to the delete button: a name that fits there shows whole', async () => {
+      const shell = await holder.browser.open({ viewport: size, loadState: { macros: MACROS, settings: { snapTap: false } } });
+      const { page } = shell;
+      await page.getByTestId('macro-row').nth(1).click();
+      const field = page.getByTestId('name-field');
+      const [box, trash] = [await field.boundingBox(), await page.getByTestId('delete-macro').boundingBox()];
+      assert.ok(Math.abs(trash.x - 16 - (box.x + box.width)) <= 1, `the field ends at ${box.x + box.width}, the delete button starts at ${trash.x}`);
+      // The longest start of a long name that the field's own font draws narrower than the field.
+      const name = await field.evaluate((input) => {
+        const context = document.createElement('canvas').getContext('2d');
+        context.font = getComputedStyle(input).font;
+        const words = 'Rapid fire of the left button while the right one is held down for aiming'.split(' ');
+        let fits = words[0];
+        for (const word of words.slice(1)) {
+          if (context.measureText(`${fits} ${word}`).width > input.clientWidth - 8) break;
+          fits = `${fits} ${word}`;
+        }
+        return fits;
+      });
+      await field.fill(name);
+      await field.evaluate((input) => input.blur());
+      const widths = await field.evaluate((input) => [input.scrollWidth, input.clientWidth]);
+      assert.ok(widths[0] <= widths[1], `"${name}" is cut: ${widths.join(' > ')}`);
+      assert.ok(widths[1] > 400, 'wider than its least width');
+      await shell.screenshot(`layout-${size.width}x${size.height}-long-name`);
       await shell.close();
     });
 

@@ -110,7 +110,7 @@ describe('the library and the editor', () => {
     await shell.screenshot('04-running-dot');
     await shell.send('macro-state', { id: 'b', running: false });
     await dot.waitFor({ state: 'detached' });
-    await page.waitForTimeout(400);
+    await shell.afterSavePause();
     assert.equal((await shell.callsOf('save_macros')).length, 0);
     await shell.close();
   });
@@ -190,7 +190,7 @@ describe('trigger capture', () => {
     await page.getByTestId('trigger-overlay-cancel').click({ button: 'right' });
     assert.equal(await page.getByTestId('trigger-overlay').count(), 1, 'a right press on the button is no trigger');
     await page.keyboard.press('Escape');
-    await page.waitForTimeout(400);
+    await shell.afterSavePause();
     assert.equal((await shell.callsOf('save_macros')).length, 0);
     assert.equal(await page.getByTestId('trigger-button').innerText(), 'A');
 

@@ -12,7 +12,8 @@ describe('notices about the stored macros', () => {
   test('a failed save stays in view with its error until a retry or a later change saves the list', async () => {
     const shell = await browser.open({
       loadState: { macros: [loadedMacro('a', 'Alpha')], settings: { snapTap: false } },
-      failures: { save_macros: 'cannot write macros.tmp: No space left on device' },
+      // The program's own answer when the data folder cannot be written.
+      failures: { save_macros: 'could not save macros.json: permission denied (creating macros.tmp)' },
       viewport: { width: 960, height: 640 },
     });
     const { page } = shell;
@@ -20,19 +21,59 @@ describe('notices about the stored macros', () => {
     await page.getByTestId('name-field').fill('Alpha 2');
     const notice = page.getByTestId('save-error');
     await notice.waitFor();
-    assert.match(await notice.innerText(), /Не удалось сохранить макросы: cannot write macros\.tmp: No space left on device\./);
+    assert.match(
+      await notice.innerText(),
+      /Не удалось сохранить макросы: could not save macros\.json: permission denied \(creating macros\.tmp\)\./,
+    );
     await shell.screenshot('12-save-error');
     // Further edits while the native side still refuses: the notice stays.
     await page.getByTestId('mode-toggle').click();
-    await page.waitForTimeout(450);
+    await shell.afterSavePause();
     assert.equal(await notice.count(), 1);
 
     await page.evaluate(() => delete window.__QM_TEST__.failures.save_macros);
     await page.getByTestId('save-retry').click();
     await notice.waitFor({ state: 'detached' });
-    await page.waitForTimeout(100);
     const saves = await shell.callsOf('save_macros');
     assert.deepEqual(saves.at(-1).args.macros, [{ ...loadedMacro('a', 'Alpha 2'), mode: 'toggle' }]);
+    await shell.close();
+  });
+
+  test('a settings file that was not stored shows in the same notice, and the switch keeps its value', async () => {
+    const shell = await browser.open({
+      loadState: { macros: [], settings: { snapTap: false } },
+      failures: { set_snap_tap: 'could not save settings.json: read-only file system (creating settings.tmp)' },
+      viewport: { width: 960, height: 640 },
+    });
+    const { page } = shell;
+    await page.locator('[data-nav="FEATURES"]').click();
+    const toggle = page.getByTestId('snap-switch').getByRole('switch');
+    await toggle.click();
+    const notice = page.getByTestId('save-error');
+    await notice.waitFor();
+    assert.match(await notice.innerText(), /Не удалось сохранить настройки: could not save settings\.json: read-only file system/);
+    assert.equal(await toggle.getAttribute('aria-checked'), 'true');
+    await shell.screenshot('14-settings-save-error');
+    await page.evaluate(() => delete window.__QM_TEST__.failures.set_snap_tap);
+    await page.getByTestId('save-retry').click();
+    await notice.waitFor({ state: 'detached' });
+    assert.deepEqual((await shell.callsOf('set_snap_tap')).map((c) => c.args), [{ on: true }, { on: true }]);
+    await shell.close();
+  });
+
+  test('a stored file that could not even be kept aside is named with the reason nothing is saved', async () => {
+    const path = '/home/user/.local/share/com.quenloria.macros/macros.json';
+    const shell = await browser.open({
+      loadState: { macros: [], settings: { snapTap: false }, keptFile: { path, reason: 'it cannot be read: permission denied (opening)' } },
+      viewport: { width: 960, height: 640 },
+    });
+    const notice = shell.page.getByTestId('kept-file');
+    await notice.waitFor();
+    assert.ok((await notice.innerText()).includes(path));
+    assert.match(await notice.innerText(), /изменения не сохраняются/);
+    await shell.screenshot('15-kept-file');
+    const box = await shell.page.getByTestId('import').boundingBox();
+    assert.ok(box.y + box.height <= shell.page.viewportSize().height, 'the library footer is still inside the window');
     await shell.close();
   });
 

@@ -1,6 +1,6 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, loadedMacro, screenshotDir } from './harness.mjs';
+import { launch, loadedMacro, pageState, screenshotDir } from './harness.mjs';
 
 let browser;
 before(async () => (browser = await launch()));
@@ -110,7 +110,7 @@ describe('the tools', () => {
     await page.getByTestId('add-keystroke').click();
     await page.getByTestId('keystroke-overlay-cancel').click();
     assert.equal(await page.getByTestId('keystroke-overlay').count(), 0);
-    await page.waitForTimeout(400);
+    await shell.afterSavePause();
     assert.equal((await shell.callsOf('save_macros')).length, 0);
     await shell.close();
   });
@@ -197,7 +197,7 @@ describe('editing the list', () => {
     // A row dropped onto itself changes nothing and saves nothing.
     const saves = (await shell.callsOf('save_macros')).length;
     await row(2).dragTo(row(2), { targetPosition: { x: 60, y: 10 } });
-    await page.waitForTimeout(400);
+    await shell.afterSavePause();
     assert.equal((await shell.callsOf('save_macros')).length, saves);
     await shell.close();
   });
@@ -236,8 +236,32 @@ describe('editing the list', () => {
       assert.equal(await highlighted(), 0, 'outside data shows no target');
       await target.dispatchEvent('drop', { dataTransfer: outside });
     }
-    await page.waitForTimeout(450);
+    await shell.afterSavePause();
     assert.equal(await labels(page), '↓ A | ↑ A | 20 ms | ↓ ЛКМ | ↑ ЛКМ');
+    assert.equal((await shell.callsOf('save_macros')).length, 0, 'nothing was saved');
+    await shell.close();
+  });
+
+  test('a drag cancelled with Escape leaves no highlight, and the hover look only on the row the pointer then moves over', async () => {
+    const shell = await openWith(FIVE);
+    const { page } = shell;
+    const row = (i) => page.getByTestId('action-row').nth(i);
+    // Which rows show their remove button, as the pointer-over look does.
+    const looks = () =>
+      page.getByTestId('remove-action').evaluateAll((els) => els.map((e) => getComputedStyle(e).opacity).join(' '));
+    const highlighted = () => page.locator('[data-testid="action-row"].border-white').count();
+    await row(0).hover();
+    assert.equal(await looks(), '1 0 0 0 0');
+    await page.mouse.down();
+    for (const x of [20, 30, 40]) await row(3).hover({ position: { x, y: 8 } });
+    assert.equal(await highlighted(), 1);
+    await page.keyboard.press('Escape');
+    await page.mouse.up();
+    assert.equal(await highlighted(), 0, 'no highlight after the drag');
+    assert.equal(await looks(), '0 0 0 0 0', 'no row looks hovered before the pointer moves');
+    await row(3).hover({ position: { x: 60, y: 10 } });
+    assert.equal(await looks(), '0 0 0 1 0');
+    await page.waitForTimeout(450);
     assert.equal((await shell.callsOf('save_macros')).length, 0, 'nothing was saved');
     await shell.close();
   });
@@ -299,7 +323,7 @@ describe('editing the list', () => {
     const remove = page.getByTestId('action-row').nth(2).getByTestId('remove-action');
     assert.equal(await remove.evaluate((e) => getComputedStyle(e).opacity), '0');
     await page.getByTestId('action-row').nth(2).hover();
-    await page.waitForTimeout(200);
+    await pageState(page, 'the remove button shown', (e) => getComputedStyle(e).opacity === '1', await remove.elementHandle());
     assert.equal(await remove.evaluate((e) => getComputedStyle(e).opacity), '1');
     await remove.click();
     assert.equal(await labels(page), '↓ A | ↑ A | ↓ ЛКМ | ↑ ЛКМ');
@@ -328,7 +352,7 @@ describe('long lists', () => {
     assert.ok((await page.getByTestId('action-row').count()) < 60, 'rows out of view are not in the page');
     const list = page.getByTestId('sequence-list');
     await list.evaluate((e) => (e.scrollTop = e.scrollHeight / 2));
-    await page.waitForTimeout(100);
+    await pageState(page, 'the middle rows in the page', () => Number(document.querySelector('[data-testid="action-position"]')?.textContent) > 1000);
     const positions = await page.getByTestId('action-position').allTextContents();
     const fields = await page.getByTestId('delay-field').evaluateAll((els) => els.map((e) => Number(e.value)));
     assert.ok(positions.length > 5 && positions.length < 60);
@@ -346,7 +370,7 @@ describe('long lists', () => {
 
     // The end of the list scrolls into view with the drop zone below the last row.
     await list.evaluate((e) => (e.scrollTop = e.scrollHeight));
-    await page.waitForTimeout(100);
+    await pageState(page, 'the last row in the page', () => [...document.querySelectorAll('[data-testid="action-position"]')].at(-1)?.textContent === '3000');
     assert.equal((await page.getByTestId('action-position').allTextContents()).at(-1), '3000');
     const lastRow = await page.getByTestId('action-row').last().boundingBox();
     const zone = await page.getByTestId('drop-zone').boundingBox();
@@ -362,7 +386,7 @@ describe('long lists', () => {
     await page.mouse.down();
     await page.mouse.move(first.x + 20, first.y + first.height / 2 + 30, { steps: 3 });
     await page.getByTestId('sequence-list').evaluate((e) => (e.scrollTop = e.scrollHeight));
-    await page.waitForTimeout(100);
+    await pageState(page, 'the last row in the page', () => [...document.querySelectorAll('[data-testid="action-position"]')].some((e) => e.textContent === '500'));
     // Its row stays in the page, so that the drag keeps its source and that source its events.
     assert.equal(await page.getByTestId('action-position').first().textContent(), '1');
     const zone = await page.getByTestId('drop-zone').boundingBox();

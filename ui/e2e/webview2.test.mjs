@@ -2,7 +2,7 @@
 // label and the transport's name injected.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, loadedMacro } from './harness.mjs';
+import { launch, loadedMacro, waitUntil } from './harness.mjs';
 
 let browser;
 before(async () => (browser = await launch()));
@@ -40,7 +40,7 @@ describe('the WebView2 transport', () => {
     await page.getByTestId('gear').click();
     await page.getByTestId('snap-switch').getByRole('switch').click();
     await page.waitForFunction(() => window.__QM_TEST__.calls.length === 2);
-    await page.waitForTimeout(100);
+    await waitUntil('the refusal reported', () => shell.errors.some((e) => e.includes('set_snap_tap not allowed')));
     assert.ok(shell.errors.some((e) => e.includes('set_snap_tap not allowed')), shell.errors.join('\n'));
     await shell.close();
   });

@@ -35,6 +35,17 @@ export interface LoadStateAnswer {
   macros?: MacroDef[] | null;
   settings?: AppSettings | null;
   corruptCopy?: string;
+  keptFile?: KeptFile;
+}
+
+/**
+ * The member "keptFile" of the answer of "load_state": the stored macro file that could be neither
+ * read nor kept aside (its full path) and why. The program then stores no macros until it is
+ * started again.
+ */
+export interface KeptFile {
+  path: string;
+  reason: string;
 }
 
 export interface MacroStatePayload {

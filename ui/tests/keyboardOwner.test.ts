@@ -50,3 +50,45 @@ describe('the keyboard of an open layer', () => {
     expect(layer).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('the focus while a layer is open', () => {
+  function setUp() {
+    document.body.innerHTML = '<input id="field" /><div id="below" tabindex="-1"></div><div id="above" tabindex="-1"></div>';
+    const [field, below, above] = ['field', 'below', 'above'].map((id) => document.getElementById(id)!);
+    return { field, below, above };
+  }
+  const keyOn = (target: Element, type: 'keydown' | 'keyup', code: string, at: number) => {
+    const event = new KeyboardEvent(type, { key: code, code, bubbles: true, cancelable: true });
+    Object.defineProperty(event, 'timeStamp', { value: at });
+    target.dispatchEvent(event);
+    return event;
+  };
+
+  it('is the layer’s; a key typed before the click has its field back until it is released', () => {
+    const { field, below } = setUp();
+    field.focus();
+    const release = claimKeyboard(5000, vi.fn(), below);
+    expect(document.activeElement).toBe(below);
+    expect(keyOn(below, 'keydown', 'KeyX', 4990).defaultPrevented).toBe(false);
+    expect(document.activeElement).toBe(field);
+    keyOn(field, 'keyup', 'KeyX', 4995);
+    expect(document.activeElement).toBe(below);
+    release();
+    // The closing key is often followed by more: they must not land in the field.
+    expect(document.activeElement).toBe(document.body);
+  });
+
+  it('goes back to the layer below when the one above closes, and to no field after both', () => {
+    const { field, below, above } = setUp();
+    field.focus();
+    const releaseBelow = claimKeyboard(6000, vi.fn(), below);
+    const releaseAbove = claimKeyboard(6100, vi.fn(), above);
+    expect(document.activeElement).toBe(above);
+    releaseAbove();
+    expect(document.activeElement).toBe(below);
+    // A field clicked while the layer was open loses the focus with it.
+    field.focus();
+    releaseBelow();
+    expect(document.activeElement).toBe(document.body);
+  });
+});

@@ -83,10 +83,13 @@ describe('the notices about the stored macros', () => {
     try {
       await frameWith({ macros: [{ id: 'a', name: 'A', trigger: null, mode: 'hold', actions: [] }], settings: { snapTap: false } });
       vi.spyOn(console, 'error').mockImplementation(() => {});
-      shell.failures.save_macros = 'cannot write macros.tmp';
+      // The program's own answer when the data folder cannot be written.
+      shell.failures.save_macros = 'could not save macros.json: permission denied (creating macros.tmp)';
       act(() => useMacroStore.getState().updateMacro('a', { name: 'B' }));
       await act(() => vi.advanceTimersByTimeAsync(300));
-      expect(screen.getByTestId('save-error').textContent).toContain('Не удалось сохранить макросы: cannot write macros.tmp.');
+      expect(screen.getByTestId('save-error').textContent).toContain(
+        'Не удалось сохранить макросы: could not save macros.json: permission denied (creating macros.tmp).',
+      );
 
       delete shell.failures.save_macros;
       fireEvent.click(screen.getByTestId('save-retry'));
@@ -95,6 +98,56 @@ describe('the notices about the stored macros', () => {
       expect(screen.queryByTestId('save-error')).toBeNull();
     } finally {
       vi.restoreAllMocks();
+      vi.useRealTimers();
+    }
+  });
+
+  it('shows a settings file that was not stored in the same notice, and keeps the switch as the user set it', async () => {
+    await frameWith({ macros: [], settings: { snapTap: false } });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    try {
+      shell.failures.set_snap_tap = 'could not save settings.json: read-only file system (creating settings.tmp)';
+      fireEvent.click(screen.getByText('FEATURES'));
+      const toggle = screen.getByTestId('snap-switch').querySelector('[role="switch"]')!;
+      fireEvent.click(toggle);
+      await act(async () => {});
+      expect(toggle.getAttribute('aria-checked')).toBe('true');
+      expect(screen.getByTestId('save-error').textContent).toContain(
+        'Не удалось сохранить настройки: could not save settings.json: read-only file system (creating settings.tmp).',
+      );
+      expect(screen.getByTestId('save-error').textContent).not.toContain('макросы');
+      delete shell.failures.set_snap_tap;
+      fireEvent.click(screen.getByTestId('save-retry'));
+      await act(async () => {});
+      expect(screen.queryByTestId('save-error')).toBeNull();
+      expect(shell.callsOf('set_snap_tap').map((c) => c.args)).toEqual([{ on: true }, { on: true }]);
+      expect(toggle.getAttribute('aria-checked')).toBe('true');
+    } finally {
+      vi.restoreAllMocks();
+    }
+  });
+
+  it('says where a stored file that could not be kept aside is, and why nothing is saved', async () => {
+    await frameWith({
+      macros: [],
+      settings: { snapTap: false },
+      keptFile: { path: '/home/u/.local/share/q/macros.json', reason: 'it cannot be read: permission denied (opening)' },
+    });
+    const text = screen.getByTestId('kept-file').textContent;
+    expect(text).toContain('(it cannot be read: permission denied (opening))');
+    expect(text).toContain('изменения не сохраняются, пока программа не будет запущена заново');
+    expect(text).toContain('Файл: /home/u/.local/share/q/macros.json');
+  });
+
+  it('no longer calls the library empty once the user has added macros after a corrupt load', async () => {
+    vi.useFakeTimers();
+    try {
+      await frameWith({ macros: [], settings: { snapTap: false }, corruptCopy: '/d/macros_corrupt-2.json' });
+      act(() => useMacroStore.getState().addMacro());
+      expect(screen.getByTestId('corrupt-copy').textContent).toContain(
+        'Сохранённые макросы не удалось прочитать, поэтому библиотека открылась пустой. Копия файла сохранена здесь: /d/macros_corrupt-2.json',
+      );
+    } finally {
       vi.useRealTimers();
     }
   });

@@ -188,28 +188,37 @@ describe('actions', () => {
     expect(store().capturing).toBe(false);
   });
 
-  it('setSnapTap sets the value first and keeps it when the command fails', async () => {
-    shell.failures.set_snap_tap = 'refused';
-    await expect(store().setSnapTap(true)).rejects.toBe('refused');
+  it('setSnapTap keeps the value when the file is not stored, and the retry stores the value of the moment', async () => {
+    await loadWith({ macros: [macro('a')], settings: { snapTap: false } });
+    shell.failures.set_snap_tap = 'could not save settings.json: permission denied (creating settings.tmp)';
+    await store().setSnapTap(true);
     expect(store().settings.snapTap).toBe(true);
-    expect(shell.callsOf('set_snap_tap')).toEqual([{ cmd: 'set_snap_tap', args: { on: true } }]);
+    expect(store().settingsSaveError).toBe('could not save settings.json: permission denied (creating settings.tmp)');
+    expect(store().saveError).toBeNull();
+    await store().setSnapTap(false);
+    delete shell.failures.set_snap_tap;
+    store().retrySaves();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store().settingsSaveError).toBeNull();
+    // The retry stores what failed, and nothing else.
+    expect(shell.callsOf('set_snap_tap').map((c) => c.args)).toEqual([{ on: true }, { on: false }, { on: false }]);
+    expect(shell.callsOf('save_macros')).toHaveLength(0);
   });
 
-  it('toggleHud and cancelCapture set their values only after the answer', async () => {
-    await store().toggleHud();
-    expect(store().hudVisible).toBe(true);
-    expect(shell.callsOf('toggle_hud')[0].args).toEqual({ show: true });
-    shell.failures.toggle_hud = 'no window';
-    await expect(store().toggleHud()).rejects.toBe('no window');
-    expect(store().hudVisible).toBe(true);
-
-    await store().beginCapture('trigger');
-    shell.failures.cancel_capture = 'x';
-    await expect(store().cancelCapture()).rejects.toBe('x');
-    expect(store().capturing).toBe(true);
-    delete shell.failures.cancel_capture;
-    await store().cancelCapture();
-    expect(store()).toMatchObject({ capturing: false, captureTarget: null });
+  it('takes the answer of the latest settings save only', async () => {
+    await loadWith({ macros: [], settings: { snapTap: false } });
+    const answers: Array<{ resolve: () => void; reject: (e: string) => void }> = [];
+    window.__QM_SHELL__!.invoke = (cmd) =>
+      cmd === 'set_snap_tap'
+        ? new Promise((resolve, reject) => answers.push({ resolve: () => resolve('null'), reject }))
+        : Promise.resolve('null');
+    const first = store().setSnapTap(true);
+    const second = store().setSnapTap(false);
+    answers[1].reject('could not save settings.json: no space left on device (writing settings.tmp)');
+    answers[0].resolve();
+    await Promise.all([first, second]);
+    expect(store().settingsSaveError).toContain('no space left on device');
+    expect(store().settings.snapTap).toBe(false);
   });
 });
 
@@ -223,6 +232,17 @@ describe('loading', () => {
     await loadWith(answer);
     expect(store().macros).toEqual(macros);
     expect(store().settings).toEqual(settings);
+  });
+
+  it.each([
+    ['the file and the reason', { macros: [], keptFile: { path: '/d/macros.json', reason: 'it cannot be read: permission denied (opening)' } },
+      { path: '/d/macros.json', reason: 'it cannot be read: permission denied (opening)' }],
+    ['no member', { macros: [] }, null],
+    ['a member without its reason', { macros: [], keptFile: { path: '/d/macros.json' } }, null],
+    ['a member that is text', { macros: [], keptFile: '/d/macros.json' }, null],
+  ])('takes %s of a stored file that could not even be kept aside', async (_name, answer, kept) => {
+    await loadWith(answer);
+    expect(store().keptFile).toEqual(kept);
   });
 
   it.each([

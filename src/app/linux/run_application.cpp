@@ -10,6 +10,7 @@
 #include "lib/main_window_close.hpp"
 #include "platform/linux/clock.hpp"
 #include "platform/linux/files.hpp"
+#include "platform/linux/process_end.hpp"
 #include "platform/linux/null_input.hpp"
 #include "platform/linux/single_instance.hpp"
 #include "platform/linux/x11/x11_input_port.hpp"
@@ -19,9 +20,11 @@ namespace qm::app {
 void run_application(const EntryOptions& given) {
   // The ports live as long as the process: this frame never returns and the process ends without
   // unwinding it, so no port is torn down under a thread that still uses it.
+  platform::linux_port::LinuxSingleInstance single_instance{platform::linux_port::LinuxSingleInstance::session_scope()};
+  // Before any window, web process or engine thread exists: a second start ends here, silently.
+  if (!engine::claim_single_instance(single_instance)) platform::linux_port::end_process(0);
   platform::linux_port::LinuxClock clock;
   platform::linux_port::LinuxFiles files;
-  platform::linux_port::LinuxSingleInstance single_instance{platform::linux_port::LinuxSingleInstance::session_scope()};
   platform::linux_port::NullInput no_input;
   std::unique_ptr<platform::x11::X11Input> x11;
 

@@ -1,5 +1,7 @@
 #include "app/win32/run_application.hpp"
 
+#include <windows.h>
+
 #include "app/config_thread.hpp"
 #include "app/win32/start_failure.hpp"
 #include "config/packaged_config.hpp"
@@ -18,6 +20,8 @@ void run_application() {
   // unwinding it, so no port is torn down under a thread that still uses it.
   static platform::win32::Win32Ports ports;
   static platform::win32::Win32Files files;
+  // Before any window or web view exists: a second start ends here, silently, with nothing shown.
+  if (!engine::claim_single_instance(ports.single_instance)) ExitProcess(0);
 
   shell::Callbacks callbacks;
   callbacks.setup = engine::setup_app;
@@ -28,7 +32,8 @@ void run_application() {
   shell::PackagedConfig config = build_on_config_thread([&assets] { return config::build_generated_context(assets); });
 
   shell::webview2::WebView2Shell::Options options;
-  options.fatal = [](const std::string& message) { report_start_failure(message); };
+  options.stop = core::stop_every_macro;
+  options.tell = show_failure_message;
   auto* shell = new shell::webview2::WebView2Shell(std::move(config), std::move(callbacks), ports.bundle(&files),
                                                    std::move(options));
   shell->run();

@@ -20,11 +20,15 @@ std::wstring wide(const std::string& text) {
 
 }  // namespace
 
+void show_failure_message(const std::string& message) {
+  const std::wstring title = wide(std::string(config::kProductName));
+  MessageBoxW(nullptr, wide(message).c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
 void report_start_failure(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  const std::wstring title = wide(std::string(config::kProductName));
-  MessageBoxW(nullptr, wide(message).c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  show_failure_message(message);
   ExitProcess(101);
 }
 

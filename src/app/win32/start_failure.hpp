@@ -8,4 +8,7 @@ namespace qm::app {
 
 [[noreturn]] void report_start_failure(const std::string& message);
 
+// The message box alone, titled with the product's name; returns once the user has closed it.
+void show_failure_message(const std::string& message);
+
 }  // namespace qm::app

@@ -37,18 +37,21 @@ void run_save_macros(const CommandCall& call) {
   if (auto fast = fast_read_macros(call)) {
     macros = std::move(*fast);
   } else {
-    model::RecordReader reader(macros);
-    auto open = [&reader]() -> model::RecordReader& { return reader; };
+    std::optional<model::RecordReader> reader;
+    auto open = [&]() -> model::RecordReader& {
+      macros.clear();
+      return reader.emplace(macros);
+    };
     if (auto refusal = shell::read_argument(call, "macros", open)) return call.responder.reject(*refusal);
   }
-  save_macros(call.app, std::move(macros));
+  if (auto failure = save_macros(call.app, std::move(macros))) return call.responder.reject(*failure);
   call.responder.resolve(std::string(kNullAnswer));
 }
 
 void run_set_snap_tap(const CommandCall& call) {
   auto on = shell::read_bool(call, "on");
   if (auto* refusal = std::get_if<std::string>(&on)) return call.responder.reject(*refusal);
-  set_snap_tap(call.app, std::get<bool>(on));
+  if (auto failure = set_snap_tap(call.app, std::get<bool>(on))) return call.responder.reject(*failure);
   call.responder.resolve(std::string(kNullAnswer));
 }
 

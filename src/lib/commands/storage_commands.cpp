@@ -14,15 +14,14 @@ namespace qm::core {
 namespace {
 
 std::string answer_text(const StoredState& answer) {
-  std::string corrupt_copy;
-  if (answer.corrupt_copy) {
-    const auto path = answer.corrupt_copy->u8string();
-    corrupt_copy.assign(reinterpret_cast<const char*>(path.data()), path.size());
-  }
+  const std::string corrupt_copy = answer.corrupt_copy ? path_text(*answer.corrupt_copy) : std::string();
+  const std::string kept_path = answer.kept_file ? path_text(answer.kept_file->file) : std::string();
+  const std::string kept_reason = answer.kept_file ? answer.kept_file->reason : std::string();
   // The room of the whole text, so that it is written once and not moved as it grows.
-  constexpr std::size_t kMembers = 64;  // the keys, the settings and the brackets
+  constexpr std::size_t kMembers = 96;  // the keys, the settings and the brackets
   const std::size_t room = model::macro_list_text_room(answer.macros, model::JsonLayout::compact, 1) + kMembers +
-                           model::json_string_size(corrupt_copy);
+                           model::json_string_size(corrupt_copy) + model::json_string_size(kept_path) +
+                           model::json_string_size(kept_reason);
   model::JsonTextWriter out(model::JsonLayout::compact, room);
   out.begin_object();
   out.key("macros");
@@ -33,13 +32,22 @@ std::string answer_text(const StoredState& answer) {
     out.key("corruptCopy");
     out.string(corrupt_copy);
   }
+  if (answer.kept_file) {
+    out.key("keptFile");
+    out.begin_object();
+    out.key("path");
+    out.string(kept_path);
+    out.key("reason");
+    out.string(kept_reason);
+    out.end_object();
+  }
   out.end_object();
   return out.take();
 }
 
 }  // namespace
 
-void save_macros(const shell::AppHandle& app, model::MacroList macros) {
+std::optional<std::string> save_macros(const shell::AppHandle& app, model::MacroList macros) {
   auto& files = *app.platform().files;
   const auto folder = resolve_data_folder(files);
   // The text is made first so that the list itself can be handed to the engine, not a copy.
@@ -49,17 +57,16 @@ void save_macros(const shell::AppHandle& app, model::MacroList macros) {
     engine::stop_all_running(*engine);
     engine::set_macro_list(*engine, std::move(macros));
   }
-  (void)files.create_folders(folder);  // a failure shows as a failed write, which is dropped too
-  store_json_file(files, folder, kMacrosBaseName, text);
+  // The engine has the list whatever becomes of the file, so the macros work while the file is behind.
+  return store_json_file(files, folder, kMacrosBaseName, text);
 }
 
-void set_snap_tap(const shell::AppHandle& app, bool on) {
+std::optional<std::string> set_snap_tap(const shell::AppHandle& app, bool on) {
   auto& files = *app.platform().files;
   const auto folder = resolve_data_folder(files);
   auto serialised = files.lock_file(folder / kSettingsFile);
   if (auto engine = engine::ENGINE.get()) engine::set_snap_tap_flag(*engine, on);
-  (void)files.create_folders(folder);
-  store_json_file(files, folder, kSettingsBaseName, model::encode_settings_pretty(model::AppSettings{on}));
+  return store_json_file(files, folder, kSettingsBaseName, model::encode_settings_pretty(model::AppSettings{on}));
 }
 
 std::string load_state(const shell::AppHandle& app) {

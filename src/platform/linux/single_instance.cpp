@@ -3,7 +3,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -44,9 +46,21 @@ bool to_utf8(std::u16string_view name, std::string& out) {
 
 }  // namespace
 
+std::string LinuxSingleInstance::x_server_of(const std::string& display) {
+  char* host = nullptr;
+  int number = 0, screen = 0;
+  if (display.empty() || !xcb_parse_display(display.c_str(), &host, &number, &screen)) return display;
+  std::string name = host ? host : "";
+  std::free(host);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "unix" || name == "localhost" || name == "127.0.0.1" || name == "::1" || name == "[::1]") name.clear();
+  return name + ":" + std::to_string(number);
+}
+
 std::string LinuxSingleInstance::session_scope() {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') display = std::getenv("WAYLAND_DISPLAY");
+  if (display != nullptr && *display != '\0') return std::to_string(getuid()) + "/" + x_server_of(display);
+  display = std::getenv("WAYLAND_DISPLAY");
   return std::to_string(getuid()) + "/" + (display != nullptr ? display : "");
 }
 

@@ -16,11 +16,11 @@ class Win32Files : public FilesPort {
   explicit Win32Files(bool flush = true) : flush_(flush) {}
 
   std::filesystem::path user_data_root() override;
-  bool create_folders(const std::filesystem::path& folder) override;
-  bool write_file_flushed(const std::filesystem::path& file, std::string_view text) override;
-  bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  bool copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  std::optional<std::string> read_file(const std::filesystem::path& file) override;
+  FileStatus create_folders(const std::filesystem::path& folder) override;
+  FileStatus write_file_flushed(const std::filesystem::path& file, std::string_view text) override;
+  FileStatus replace_file(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  FileStatus copy_file_new(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  std::optional<std::string> read_file(const std::filesystem::path& file, FileStatus* status = nullptr) override;
 
  private:
   bool flush_;

@@ -104,7 +104,7 @@ void GtkShell::run() {
 
   main_.post([this] {
     for (const auto& window : config_.windows)
-      if (auto error = build_on_main(window)) fatal("error while running the application: " + *error);
+      if (auto error = build_on_loop(window)) fatal("error while running the application: " + *error);
     try {
       if (callbacks_.setup) callbacks_.setup(app());
     } catch (const std::exception& e) {
@@ -120,7 +120,7 @@ WebWindow* GtkShell::find(std::string_view label) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-std::optional<std::string> GtkShell::build_on_main(const WindowOptions& options) {
+std::optional<std::string> GtkShell::build_on_loop(const WindowOptions& options) {
   if (find(options.label)) return "a window with the label \"" + options.label + "\" already exists";
   // Every further web view shares the first one's web process.
   WebKitWebView* related = windows_.empty() ? nullptr : windows_.begin()->second->view;
@@ -140,61 +140,30 @@ std::optional<std::string> GtkShell::emit(std::string_view event, std::string_vi
   return std::nullopt;
 }
 
-bool GtkShell::has_window(std::string_view label) {
-  return main_.run_and_wait([this, label = std::string(label)] { return find(label) != nullptr; });
+void GtkShell::apply_ignore_cursor(WebWindow& window, bool ignore) {
+  if (ignore) {
+    apply_click_through(window);
+  } else {
+    window.ignore_cursor = false;
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window), nullptr);
+  }
 }
 
-bool GtkShell::listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) {
-  return main_.post([this, label = std::string(label), listener = std::move(listener)] {
-    if (WebWindow* window = find(label)) window->listeners.push_back(listener);
-  });
+void GtkShell::move_window(WebWindow& window, double x, double y) {
+  gtk_window_move(window.window, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
 }
 
-std::optional<std::string> GtkShell::build_window(const WindowOptions& options) {
-  return main_.run_and_wait([this, options] { return build_on_main(options); });
-}
-
-bool GtkShell::set_ignore_cursor_events(std::string_view label, bool ignore) {
-  return main_.post([this, label = std::string(label), ignore] {
-    WebWindow* window = find(label);
-    if (!window) return;
-    if (ignore) {
-      apply_click_through(*window);
-    } else {
-      window->ignore_cursor = false;
-      gtk_widget_input_shape_combine_region(GTK_WIDGET(window->window), nullptr);
-    }
-  });
-}
-
-bool GtkShell::set_position(std::string_view label, double x, double y) {
-  return main_.post([this, label = std::string(label), x, y] {
-    if (WebWindow* window = find(label))
-      gtk_window_move(window->window, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
-  });
-}
-
-bool GtkShell::request_close(std::string_view label) {
-  return main_.post([this, label = std::string(label)] {
-    if (WebWindow* window = find(label)) close_window(*window);
-  });
-}
-
-std::optional<MonitorInfo> GtkShell::current_monitor(std::string_view label) {
-  return main_.run_and_wait([this, label = std::string(label)]() -> std::optional<MonitorInfo> {
-    WebWindow* window = find(label);
-    if (!window) return std::nullopt;
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window->window));
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window->window));
-    GdkMonitor* monitor = surface ? gdk_display_get_monitor_at_window(display, surface)
-                                  : gdk_display_get_primary_monitor(display);
-    if (!monitor) return std::nullopt;
-    GdkRectangle area{};
-    gdk_monitor_get_geometry(monitor, &area);
-    const int scale = gdk_monitor_get_scale_factor(monitor);
-    return MonitorInfo{static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale),
-                       static_cast<double>(scale)};
-  });
+std::optional<MonitorInfo> GtkShell::monitor_of(WebWindow& window) {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.window));
+  GdkMonitor* monitor =
+      surface ? gdk_display_get_monitor_at_window(display, surface) : gdk_display_get_primary_monitor(display);
+  if (!monitor) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  return MonitorInfo{static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale),
+                     static_cast<double>(scale)};
 }
 
 void GtkShell::spawn(std::function<void()> task) {

@@ -13,6 +13,7 @@
 #include "shell/gtk/main_thread.hpp"
 #include "shell/shell.hpp"
 #include "shell/task_pool.hpp"
+#include "shell/window_thread_shell.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
@@ -21,7 +22,7 @@ namespace qm::shell::gtk {
 
 struct WebWindow;
 
-class GtkShell final : public Shell {
+class GtkShell final : public WindowThreadShell<GtkShell, WebWindow> {
  public:
   struct Options {
     // Lets a WebDriver session drive the window "main". Only the test switch turns it on.
@@ -43,13 +44,6 @@ class GtkShell final : public Shell {
   [[noreturn]] void run();
 
   std::optional<std::string> emit(std::string_view event, std::string_view payload_json) override;
-  bool has_window(std::string_view label) override;
-  bool listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) override;
-  std::optional<std::string> build_window(const WindowOptions& options) override;
-  bool set_ignore_cursor_events(std::string_view label, bool ignore) override;
-  bool set_position(std::string_view label, double x, double y) override;
-  bool request_close(std::string_view label) override;
-  std::optional<MonitorInfo> current_monitor(std::string_view label) override;
   void spawn(std::function<void()> task) override;
   [[noreturn]] void exit_process(int code) override;
 
@@ -66,8 +60,13 @@ class GtkShell final : public Shell {
   WebKitWebView* automation_view();
 
  private:
+  friend class WindowThreadShell<GtkShell, WebWindow>;
+  MainThread& loop() { return main_; }
   WebWindow* find(std::string_view label);  // main thread only
-  std::optional<std::string> build_on_main(const WindowOptions& options);
+  std::optional<std::string> build_on_loop(const WindowOptions& options);
+  void apply_ignore_cursor(WebWindow& window, bool ignore);
+  void move_window(WebWindow& window, double x, double y);
+  std::optional<MonitorInfo> monitor_of(WebWindow& window);
   void answer_window_query(WebWindow& window, const std::string& name,
                            const std::function<void(bool, std::string)>& answer);
 

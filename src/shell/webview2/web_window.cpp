@@ -8,6 +8,7 @@
 
 #include "shell/page_assets.hpp"
 #include "shell/webview2/page_protocol.hpp"
+#include "shell/webview2/webview2_loader.hpp"
 #include "shell/webview2/webview2_shell.hpp"
 #include "shell/webview2/wide_text.hpp"
 
@@ -24,10 +25,6 @@ UINT dpi_of(HWND window) {
 }
 
 int physical(double logical, UINT dpi) { return static_cast<int>(std::lround(logical * dpi / USER_DEFAULT_SCREEN_DPI)); }
-
-int frame_thickness(UINT dpi) {
-  return GetSystemMetricsForDpi(SM_CXFRAME, dpi) + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
-}
 
 }  // namespace
 
@@ -67,11 +64,24 @@ std::variant<std::unique_ptr<WebWindow>, std::string> WebWindow::create(WebView2
   if (!options.focusable) ex_style |= WS_EX_NOACTIVATE;
 
   const UINT dpi = GetDpiForSystem();
-  HWND window = CreateWindowExW(ex_style, web_window_class(), wide(options.title).c_str(), style, CW_USEDEFAULT,
-                                CW_USEDEFAULT, physical(options.width, dpi), physical(options.height, dpi), nullptr,
-                                nullptr, GetModuleHandleW(nullptr), w.get());
+  auto make = [&](DWORD ex) {
+    return CreateWindowExW(ex, web_window_class(), wide(options.title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                           physical(options.width, dpi), physical(options.height, dpi), nullptr, nullptr,
+                           GetModuleHandleW(nullptr), w.get());
+  };
+  if (is_overlay(options)) w->composition_ = CompositionHost::create();
+  HWND window = make(ex_style | (w->composition_ ? WS_EX_NOREDIRECTIONBITMAP : 0));
+  if (window && w->composition_ && !w->composition_->attach(window)) {
+    // Without its visual tree the window would show nothing: made again for the windowed web view.
+    w->composition_.reset();
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+    window = make(ex_style);
+  }
   if (!window) return "cannot create the window \"" + options.label + "\" (error " + std::to_string(GetLastError()) + ")";
   if (!options.closable) EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  if (!options.decorations && options.resizable && !is_overlay(options))
+    w->edges_ = std::make_unique<ResizeEdges>(window);
   w->place_and_show();
   w->start_web_view();
   return w;
@@ -114,12 +124,16 @@ void WebWindow::place_and_show() {
     BOOL dark = TRUE;
     DwmSetWindowAttribute(window_, kDarkModeAttribute, &dark, sizeof(dark));
   }
-  if (options_.transparent && !options_.decorations) {
+  if (options_.transparent && !options_.decorations && !composition_) {
     // The whole client area becomes frame: what the page leaves unpainted shows what lies below,
     // and the frame keeps the system's shadow.
     MARGINS margins{-1, -1, -1, -1};
     DwmExtendFrameIntoClientArea(window_, &margins);
   }
+  // Shown once its first page has loaded (show()).
+}
+
+void WebWindow::show() {
   if (!options_.visible) return;
   if (options_.maximized) {
     ShowWindow(window_, SW_SHOWMAXIMIZED);
@@ -147,23 +161,65 @@ void WebWindow::start_web_view() {
         self->web_view_ready(result, controller);
         return S_OK;
       });
-  const HRESULT started = environment->CreateCoreWebView2Controller(window_, done.get());
+  if (composition_) {
+    if (auto three = Com<ICoreWebView2Environment>::share(environment).query<ICoreWebView2Environment3>(
+            IID_ICoreWebView2Environment3)) {
+      auto composed = make_handler<ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler>(
+          IID_ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler,
+          [window](HRESULT result, ICoreWebView2CompositionController* controller) -> HRESULT {
+            auto* self =
+                IsWindow(window) ? reinterpret_cast<WebWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)) : nullptr;
+            if (!self) {
+              if (auto c = Com<ICoreWebView2CompositionController>::share(controller)
+                               .query<ICoreWebView2Controller>(IID_ICoreWebView2Controller))
+                c->Close();
+              return S_OK;
+            }
+            self->composition_ready(result, controller);
+            return S_OK;
+          });
+      const HRESULT started = three->CreateCoreWebView2CompositionController(window_, composed.get());
+      if (FAILED(started))
+        shell_.window_failed(*this, web_view_failure_text(label, "WebView2 could not create its web view (error " +
+                                                                     hresult_words(started) + ")"));
+      return;
+    }
+    std::fprintf(stderr,
+                 "the WebView2 runtime is too old to draw into a visual: window \"%s\" gets a windowed web view, "
+                 "which may show nothing in it\n",
+                 label.c_str());
+  }
+  const HRESULT started = create_controller(environment, done.get());
   if (FAILED(started))
-    std::fprintf(stderr, "the web view of window \"%s\" cannot be created (0x%08lX)\n", label.c_str(),
-                 static_cast<unsigned long>(started));
+    shell_.window_failed(*this, web_view_failure_text(label, "WebView2 could not create its web view (error " +
+                                                                 hresult_words(started) + ")"));
   (void)shell;
+}
+
+void WebWindow::composition_ready(HRESULT result, ICoreWebView2CompositionController* controller) {
+  Com<ICoreWebView2Controller> plain;
+  if (SUCCEEDED(result) && controller) {
+    // The web view draws into our visual, which takes effect with the commit; no mouse input is
+    // forwarded, so every click goes to the window below.
+    result = controller->put_RootVisualTarget(composition_->visual());
+    if (SUCCEEDED(result)) result = composition_->commit();
+    plain = Com<ICoreWebView2CompositionController>::share(controller).query<ICoreWebView2Controller>(
+        IID_ICoreWebView2Controller);
+    if (FAILED(result) && plain) plain->Close();
+  }
+  web_view_ready(result, SUCCEEDED(result) ? plain.get() : nullptr);
 }
 
 void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || !controller) {
-    std::fprintf(stderr, "the web view of window \"%s\" cannot be created (0x%08lX)\n", options_.label.c_str(),
-                 static_cast<unsigned long>(result));
-    return;
+    return shell_.window_failed(*this, web_view_failure_text(options_.label, "WebView2 could not create its web view (error " +
+                                                                                 hresult_words(FAILED(result) ? result : E_POINTER) + ")"));
   }
   controller_ = Com<ICoreWebView2Controller>::share(controller);
-  if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_) {
+  if (HRESULT got = controller_->get_CoreWebView2(view_.put()); FAILED(got) || !view_) {
     release_web_view();
-    return;
+    return shell_.window_failed(*this, web_view_failure_text(options_.label, "WebView2 gave no web view (error " +
+                                                                                 hresult_words(FAILED(got) ? got : E_POINTER) + ")"));
   }
   if (options_.transparent) {
     if (auto c2 = controller_.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2))
@@ -197,7 +253,9 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
   }
 
   EventRegistrationToken token{};
-  view_->add_NavigationStarting(
+  // A handler that did not register leaves the page without a rule it relies on (the refusal of
+  // other addresses among them): the window fails instead of running without it.
+  bool ok = registered("the handler of NavigationStarting", view_->add_NavigationStarting(
       make_handler<ICoreWebView2NavigationStartingEventHandler>(
           IID_ICoreWebView2NavigationStartingEventHandler,
           [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
@@ -206,8 +264,8 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
             return S_OK;
           })
           .get(),
-      &token);
-  view_->add_NewWindowRequested(
+      &token));
+  ok = ok && registered("the handler of NewWindowRequested", view_->add_NewWindowRequested(
       make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
           IID_ICoreWebView2NewWindowRequestedEventHandler,
           [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
@@ -216,10 +274,11 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
             return S_OK;
           })
           .get(),
-      &token);
+      &token));
   const std::wstring filter = wide(std::string(kOrigin) + "/*");
-  view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-  view_->add_WebResourceRequested(
+  ok = ok && registered("the filter of the program's own address",
+                        view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+  ok = ok && registered("the handler of WebResourceRequested", view_->add_WebResourceRequested(
       make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
           IID_ICoreWebView2WebResourceRequestedEventHandler,
           [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
@@ -227,8 +286,8 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
             return S_OK;
           })
           .get(),
-      &token);
-  view_->add_WebMessageReceived(
+      &token));
+  ok = ok && registered("the handler of WebMessageReceived", view_->add_WebMessageReceived(
       make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
           IID_ICoreWebView2WebMessageReceivedEventHandler,
           [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
@@ -242,10 +301,35 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
             return S_OK;
           })
           .get(),
-      &token);
+      &token));
+  ok = ok && registered("the handler of NavigationCompleted", view_->add_NavigationCompleted(
+      make_handler<ICoreWebView2NavigationCompletedEventHandler>(
+          IID_ICoreWebView2NavigationCompletedEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+            BOOL success = FALSE;
+            COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+            if (FAILED(args->get_IsSuccess(&success))) success = FALSE;
+            if (!success) args->get_WebErrorStatus(&status);
+            navigation_completed(success, status);
+            return S_OK;
+          })
+          .get(),
+      &token));
+  ok = ok && registered("the handler of ProcessFailed", view_->add_ProcessFailed(
+      make_handler<ICoreWebView2ProcessFailedEventHandler>(
+          IID_ICoreWebView2ProcessFailedEventHandler,
+          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+            COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+            if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) process_failed(kind);
+            return S_OK;
+          })
+          .get(),
+      &token));
+  if (!ok) return;
 
   controller_->put_IsVisible(TRUE);
   fit_web_view();
+  if (edges_) edges_->place();
   if (GetForegroundWindow() == window_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 
   // The page is loaded only once its prelude is in place, so the label exists before any script of
@@ -253,7 +337,7 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
   HWND window = window_;
   const std::wstring script = wide(prelude_script(options_.label, !native_drag));
   const std::wstring address = wide(page_address(options_.page));
-  view_->AddScriptToExecuteOnDocumentCreated(
+  registered("the script that connects the page", view_->AddScriptToExecuteOnDocumentCreated(
       script.c_str(), make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
                           IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                           [window, address](HRESULT result, LPCWSTR) -> HRESULT {
@@ -261,15 +345,11 @@ void WebWindow::web_view_ready(HRESULT result, ICoreWebView2Controller* controll
                                              ? reinterpret_cast<WebWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA))
                                              : nullptr;
                             if (!self || !self->view_) return S_OK;
-                            if (FAILED(result)) {
-                              std::fprintf(stderr, "the page prelude of window \"%s\" was refused (0x%08lX)\n",
-                                           self->options_.label.c_str(), static_cast<unsigned long>(result));
-                              return S_OK;
-                            }
-                            self->view_->Navigate(address.c_str());
+                            if (self->registered("the script that connects the page", result))
+                              self->registered("the navigation to the page", self->view_->Navigate(address.c_str()));
                             return S_OK;
                           })
-                          .get());
+                          .get()));
 }
 
 void WebWindow::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -349,22 +429,8 @@ void WebWindow::fit_web_view() {
 
 LRESULT WebWindow::hit_test(LPARAM lparam) {
   // A frameless window keeps its system resize borders, measured inside its edges.
-  if (options_.decorations || !options_.resizable || IsZoomed(window_)) return HTCLIENT;
-  const POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-  RECT r{};
-  GetWindowRect(window_, &r);
-  const int border = frame_thickness(dpi_of(window_));
-  const bool left = at.x < r.left + border, right = at.x >= r.right - border;
-  const bool top = at.y < r.top + border, bottom = at.y >= r.bottom - border;
-  if (top && left) return HTTOPLEFT;
-  if (top && right) return HTTOPRIGHT;
-  if (bottom && left) return HTBOTTOMLEFT;
-  if (bottom && right) return HTBOTTOMRIGHT;
-  if (left) return HTLEFT;
-  if (right) return HTRIGHT;
-  if (top) return HTTOP;
-  if (bottom) return HTBOTTOM;
-  return HTCLIENT;
+  if (options_.decorations || !options_.resizable) return HTCLIENT;
+  return resize_band_hit(window_, {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
 }
 
 LRESULT CALLBACK WebWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -409,7 +475,12 @@ LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_SIZE:
-      fit_web_view();
+      follow_size(wparam);
+      if (edges_) edges_->place();
+      break;
+    case WM_PARENTNOTIFY:
+      // A child window made by the runtime goes on top: the resize band goes above it again.
+      if (LOWORD(wparam) == WM_CREATE && edges_) edges_->place();
       break;
     case WM_MOVE:
       if (controller_) controller_->NotifyParentWindowPositionChanged();

@@ -83,10 +83,33 @@ std::optional<std::string> check_runtime(const Loader& loader) {
 }
 
 std::string environment_failure_text(HRESULT result) {
-  if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return runtime_missing_text("error " + hex(result));
-  return "The Microsoft Edge WebView2 Runtime could not be started (error " + hex(result) +
+  if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return runtime_missing_text("error " + hresult_words(result));
+  return "The Microsoft Edge WebView2 Runtime could not be started (error " + hresult_words(result) +
          ").\n\nReinstalling the Evergreen WebView2 Runtime from Microsoft (" + kRuntimeDownload +
          ") may help; then start Quenloria Macros again.";
+}
+
+std::string hresult_words(HRESULT result) {
+  wchar_t* text = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(result), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::string words = length ? utf8(std::wstring(text, length)) : std::string();
+  LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+    words.pop_back();
+  return words.empty() ? hex(result) : hex(result) + ": " + words;
+}
+
+std::string web_view_failure_text(const std::string& window, const std::string& what) {
+  return "The window \"" + window + "\" of Quenloria Macros cannot be shown: " + what +
+         ".\n\nQuenloria Macros shows its windows with the Microsoft Edge WebView2 Runtime. Reinstalling the "
+         "Evergreen WebView2 Runtime from Microsoft (" + kRuntimeDownload + ") may help; then start Quenloria Macros again.";
+}
+
+std::string runtime_ended_text(const std::string& what) {
+  return what + ". Quenloria Macros stopped every macro and closes.\n\nIf this happens again, reinstalling the "
+         "Evergreen WebView2 Runtime from Microsoft (" + std::string(kRuntimeDownload) + ") may help.";
 }
 
 }  // namespace qm::shell::webview2

@@ -34,4 +34,15 @@ std::optional<std::string> check_runtime(const Loader& loader);
 // The text for the user when the runtime is there but the environment cannot be made.
 std::string environment_failure_text(HRESULT result);
 
+// An HRESULT as the user reads it: its number and the system's words for it ("0x80070005: Access
+// is denied."), or the number alone where the system has none.
+std::string hresult_words(HRESULT result);
+
+// The text for the user when a window's web view cannot be made or its page cannot be loaded:
+// what failed, in words, and where to get the runtime.
+std::string web_view_failure_text(const std::string& window, const std::string& what);
+
+// The text for the user when the runtime's processes end while the program runs.
+std::string runtime_ended_text(const std::string& what);
+
 }  // namespace qm::shell::webview2

@@ -79,11 +79,34 @@ WebView2Shell::WebView2Shell(PackagedConfig config, Callbacks callbacks, platfor
 
 WebView2Shell::~WebView2Shell() = default;
 
-void WebView2Shell::fatal(const std::string& message) {
-  if (options_.fatal) options_.fatal(message);
+void WebView2Shell::fatal(const std::string& message) { end_after_failure(message, 101); }
+
+void WebView2Shell::runtime_lost(const std::string& message) { end_after_failure(message, 1); }
+
+void WebView2Shell::end_after_failure(const std::string& message, int code) {
+  // The web views are closed before the message box, so hardly anything can fail while it shows;
+  // what still does (the box's own loop runs this thread's messages) ends the process at once.
+  static bool ending = false;
+  if (ending) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    ExitProcess(static_cast<UINT>(code));
+  }
+  ending = true;
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  ExitProcess(101);
+  // The macros stop before the message waits for the user, so no key stays down behind it.
+  if (options_.stop) options_.stop(app());
+  if (ui_.is_current()) release_web_views();
+  if (options_.tell) options_.tell(message);
+  std::fflush(stdout);
+  ExitProcess(static_cast<UINT>(code));
+}
+
+void WebView2Shell::window_failed(WebWindow& window, const std::string& message) {
+  if (window.label() == "main") fatal(message);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  close_window(window);
 }
 
 void WebView2Shell::run() {
@@ -97,6 +120,7 @@ void WebView2Shell::run() {
   if (auto missing = check_runtime(loader_)) fatal(*missing);
 
   if (config_.window_icon) icon_ = icon_from(*config_.window_icon);
+  see_through_from_the_first_frame(config_.windows);
   const std::wstring data = user_data_folder(config_.identifier);
   auto done = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -121,7 +145,7 @@ void WebView2Shell::environment_ready(HRESULT result, ICoreWebView2Environment* 
   if (FAILED(result) || !environment) fatal(environment_failure_text(FAILED(result) ? result : E_FAIL));
   environment_ = Com<ICoreWebView2Environment>::share(environment);
   for (const auto& window : config_.windows)
-    if (auto error = build_on_ui(window)) fatal("error while running the application: " + *error);
+    if (auto error = build_on_loop(window)) fatal("error while running the application: " + *error);
   try {
     if (callbacks_.setup) callbacks_.setup(app());
   } catch (const std::exception& e) {
@@ -134,7 +158,7 @@ WebWindow* WebView2Shell::find(std::string_view label) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-std::optional<std::string> WebView2Shell::build_on_ui(const WindowOptions& options) {
+std::optional<std::string> WebView2Shell::build_on_loop(const WindowOptions& options) {
   if (find(options.label)) return "a window with the label \"" + options.label + "\" already exists";
   if (!environment_) return std::string("the web view environment is not ready");
   auto made = WebWindow::create(*this, options);
@@ -153,65 +177,33 @@ std::optional<std::string> WebView2Shell::emit(std::string_view event, std::stri
   return std::nullopt;
 }
 
-bool WebView2Shell::has_window(std::string_view label) {
-  return ui_.run_and_wait([this, label = std::string(label)] { return find(label) != nullptr; });
+void WebView2Shell::apply_ignore_cursor(WebWindow& window, bool ignore) {
+  if (ignore) {
+    window.make_click_through();
+  } else {
+    const LONG_PTR ex_style = GetWindowLongPtrW(window.handle(), GWL_EXSTYLE);
+    SetWindowLongPtrW(window.handle(), GWL_EXSTYLE, ex_style & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
+  }
 }
 
-bool WebView2Shell::listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) {
-  return ui_.post([this, label = std::string(label), listener = std::move(listener)] {
-    if (WebWindow* window = find(label)) window->listeners.push_back(listener);
-  });
+void WebView2Shell::move_window(WebWindow& window, double x, double y) {
+  UINT dpi = GetDpiForWindow(window.handle());
+  if (!dpi) dpi = USER_DEFAULT_SCREEN_DPI;
+  const double scale = static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI;
+  SetWindowPos(window.handle(), nullptr, static_cast<int>(std::lround(x * scale)), static_cast<int>(std::lround(y * scale)),
+               0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::optional<std::string> WebView2Shell::build_window(const WindowOptions& options) {
-  return ui_.run_and_wait([this, options] { return build_on_ui(options); });
-}
-
-bool WebView2Shell::set_ignore_cursor_events(std::string_view label, bool ignore) {
-  return ui_.post([this, label = std::string(label), ignore] {
-    WebWindow* window = find(label);
-    if (!window) return;
-    if (ignore) {
-      window->make_click_through();
-    } else {
-      const LONG_PTR ex_style = GetWindowLongPtrW(window->handle(), GWL_EXSTYLE);
-      SetWindowLongPtrW(window->handle(), GWL_EXSTYLE, ex_style & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
-    }
-  });
-}
-
-bool WebView2Shell::set_position(std::string_view label, double x, double y) {
-  return ui_.post([this, label = std::string(label), x, y] {
-    WebWindow* window = find(label);
-    if (!window) return;
-    UINT dpi = GetDpiForWindow(window->handle());
-    if (!dpi) dpi = USER_DEFAULT_SCREEN_DPI;
-    const double scale = static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI;
-    SetWindowPos(window->handle(), nullptr, static_cast<int>(std::lround(x * scale)),
-                 static_cast<int>(std::lround(y * scale)), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  });
-}
-
-bool WebView2Shell::request_close(std::string_view label) {
-  return ui_.post([this, label = std::string(label)] {
-    if (WebWindow* window = find(label)) close_window(*window);
-  });
-}
-
-std::optional<MonitorInfo> WebView2Shell::current_monitor(std::string_view label) {
-  return ui_.run_and_wait([this, label = std::string(label)]() -> std::optional<MonitorInfo> {
-    WebWindow* window = find(label);
-    if (!window) return std::nullopt;
-    HMONITOR monitor = MonitorFromWindow(window->handle(), MONITOR_DEFAULTTONULL);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (!monitor || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
-    UINT dpi = GetDpiForWindow(window->handle());
-    if (!dpi) dpi = USER_DEFAULT_SCREEN_DPI;
-    return MonitorInfo{static_cast<std::uint32_t>(info.rcMonitor.right - info.rcMonitor.left),
-                       static_cast<std::uint32_t>(info.rcMonitor.bottom - info.rcMonitor.top),
-                       static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI};
-  });
+std::optional<MonitorInfo> WebView2Shell::monitor_of(WebWindow& window) {
+  HMONITOR monitor = MonitorFromWindow(window.handle(), MONITOR_DEFAULTTONULL);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
+  UINT dpi = GetDpiForWindow(window.handle());
+  if (!dpi) dpi = USER_DEFAULT_SCREEN_DPI;
+  return MonitorInfo{static_cast<std::uint32_t>(info.rcMonitor.right - info.rcMonitor.left),
+                     static_cast<std::uint32_t>(info.rcMonitor.bottom - info.rcMonitor.top),
+                     static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI};
 }
 
 void WebView2Shell::spawn(std::function<void()> task) { pool_.spawn(std::move(task)); }

@@ -12,6 +12,7 @@
 #include "shell/application.hpp"
 #include "shell/shell.hpp"
 #include "shell/task_pool.hpp"
+#include "shell/window_thread_shell.hpp"
 #include "shell/webview2/com.hpp"
 #include "shell/webview2/ui_thread.hpp"
 #include "shell/webview2/webview2_loader.hpp"
@@ -21,11 +22,14 @@ namespace qm::shell::webview2 {
 
 class WebWindow;
 
-class WebView2Shell final : public Shell {
+class WebView2Shell final : public WindowThreadShell<WebView2Shell, WebWindow> {
  public:
   struct Options {
-    // Tells the user why the program cannot start and ends the process with exit code 101.
-    std::function<void(const std::string& message)> fatal;
+    // Stops what the program runs (every macro, and the keys and buttons they hold) before a
+    // failure ends it; returns once that is done.
+    std::function<void(AppHandle)> stop;
+    // Shows the user why the program ends; returns once the user has read it.
+    std::function<void(const std::string& message)> tell;
   };
 
   WebView2Shell(PackagedConfig config, Callbacks callbacks, platform::Platform platform, Options options);
@@ -36,13 +40,6 @@ class WebView2Shell final : public Shell {
   [[noreturn]] void run();
 
   std::optional<std::string> emit(std::string_view event, std::string_view payload_json) override;
-  bool has_window(std::string_view label) override;
-  bool listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) override;
-  std::optional<std::string> build_window(const WindowOptions& options) override;
-  bool set_ignore_cursor_events(std::string_view label, bool ignore) override;
-  bool set_position(std::string_view label, double x, double y) override;
-  bool request_close(std::string_view label) override;
-  std::optional<MonitorInfo> current_monitor(std::string_view label) override;
   void spawn(std::function<void()> task) override;
   [[noreturn]] void exit_process(int code) override;
 
@@ -51,18 +48,30 @@ class WebView2Shell final : public Shell {
   void close_window(WebWindow& window);
   void window_destroyed(WebWindow& window);
   void page_message(WebWindow& window, const std::string& text);
+  // A window's web view could not be made or its first page not loaded: fatal for "main" (exit
+  // code 101); another window is closed and the reason written to standard error.
+  void window_failed(WebWindow& window, const std::string& message);
+  // The runtime failed for good while the program ran: every macro is stopped, the user is told,
+  // and the process ends with exit code 1.
+  [[noreturn]] void runtime_lost(const std::string& message);
   const PackagedConfig& config() const { return config_; }
   ICoreWebView2Environment* environment() const { return environment_.get(); }
   HICON icon() const { return icon_; }
   AppHandle app() { return AppHandle(this, platform_); }
 
  private:
+  friend class WindowThreadShell<WebView2Shell, WebWindow>;
+  UiThread& loop() { return ui_; }
   void environment_ready(HRESULT result, ICoreWebView2Environment* environment);
   WebWindow* find(std::string_view label);  // UI thread only
-  std::optional<std::string> build_on_ui(const WindowOptions& options);
+  std::optional<std::string> build_on_loop(const WindowOptions& options);
+  void apply_ignore_cursor(WebWindow& window, bool ignore);
+  void move_window(WebWindow& window, double x, double y);
+  std::optional<MonitorInfo> monitor_of(WebWindow& window);
   void answer_window_query(WebWindow& window, std::uint64_t id, const std::string& name);
   void release_web_views();
   [[noreturn]] void fatal(const std::string& message);
+  [[noreturn]] void end_after_failure(const std::string& message, int code);
 
   const PackagedConfig config_;
   const Callbacks callbacks_;

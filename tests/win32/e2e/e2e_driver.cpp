@@ -1,7 +1,7 @@
 // Runs the engine on the Windows desktop (or Wine's) with a macro list set in code, plays physical
 // input through the script that started it, and checks what the target recorder received.
 //   e2e_driver.exe <work folder>          the suite; exit code 0 when every case passed
-//   e2e_driver.exe <work folder> second   a second instance, which must end inside setup with code 0
+//   e2e_driver.exe <work folder> second   a second instance, which must end with code 0 before anything starts
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -121,8 +121,11 @@ class Suite {
       if (!matches(*mine[i], e)) break;
     }
     check(!mine.empty() && mine.back()->message == WM_KEYUP, "A is left released");
-    check(physical_since_start(WM_KEYDOWN, kScanF6) == 1 && physical_since_start(WM_KEYUP, kScanF6) == 1,
-          "the trigger key itself reached the application once, pressed and released");
+    // X repeats a key held past its repeat delay (a busy machine holds it that long; switching
+    // repetition off on the display did not stop Wine's repeats): every press of the held trigger
+    // reaches the application, then one release.
+    check(physical_since_start(WM_KEYDOWN, kScanF6) >= 1 && physical_since_start(WM_KEYUP, kScanF6) == 1,
+          "the trigger key itself reached the application, pressed (X may repeat it) and released once");
   }
 
   void toggle_macro_sends_records_in_order() {
@@ -438,7 +441,8 @@ int run(int argc, wchar_t** argv) {
   shell::AppHandle app(&shell, ports.bundle(nullptr));
 
   if (argc > 2 && std::wstring(argv[2]) == L"second") {
-    engine::setup_app(app);  // ends the process with code 0 when another instance runs
+    // As the program does: a second instance ends with code 0 before anything else starts.
+    if (!engine::claim_single_instance(ports.single_instance)) return 0;
     std::printf("the second instance was not refused\n");
     return 3;
   }
@@ -466,6 +470,10 @@ int run(int argc, wchar_t** argv) {
     return 1;
   }
 
+  if (!engine::claim_single_instance(ports.single_instance)) {
+    std::printf("FAIL another instance holds the single-instance lock\n");
+    return 1;
+  }
   engine::setup_app(app);
   for (int i = 0; i < 10'000 && !ports.input.hooks_installed(); ++i) Sleep(1);
   if (!ports.input.hooks_installed()) {

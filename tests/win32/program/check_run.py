@@ -12,6 +12,12 @@ import sys
 
 WS_CAPTION = 0x00C00000
 WS_EX_TOPMOST, WS_EX_TRANSPARENT, WS_EX_TOOLWINDOW, WS_EX_APPWINDOW, WS_EX_LAYERED = 0x8, 0x20, 0x80, 0x40000, 0x80000
+# The stand-in's child window, as the runtime's windowed hosting puts one into the host.
+STANDIN_CHILD = 'Standin_WidgetWin_0'
+FALLBACK_NOTE = 'DirectComposition is not available'
+HTCLIENT, HTCAPTION = 1, 2
+EDGE_CODES = {'left': 10, 'right': 11, 'top': 12, 'top-left': 13, 'top-right': 14, 'bottom': 15, 'bottom-left': 16,
+              'bottom-right': 17, 'header': HTCAPTION, 'centre': HTCLIENT}
 
 CONTENT_TYPES = {
     '.html': ['text/html'],
@@ -45,40 +51,77 @@ def window_fields(text):
     return fields
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--log', required=True)
-    ap.add_argument('--out', required=True)
-    ap.add_argument('--dist', required=True)
-    ap.add_argument('--exit-code', required=True)
-    ap.add_argument('--second-exit-code', required=True)
-    ap.add_argument('--data', required=True)
-    args = ap.parse_args()
+class Checks:
+    """Called as check(ok, what, detail): keeps each outcome; `report` prints them all."""
 
-    failures = []
-    passed = []
+    def __init__(self):
+        self.passed, self.failures = [], []
 
-    def check(ok, what, detail=''):
-        (passed if ok else failures).append(what + ('' if ok or not detail else ': ' + detail))
+    def __call__(self, ok, what, detail=''):
+        (self.passed if ok else self.failures).append(what + ('' if ok or not detail else ': ' + detail))
         return ok
 
-    if not os.path.exists(args.log):
-        print('FAILED: the stand-in loader wrote no record (was it loaded at all?)')
-        return 1
-    run = Run(args.log)
+    def report(self):
+        return report(self.passed, self.failures)
 
-    # --- faults the stand-in caught, and the page script as a whole
+
+def check_script_ran(run, check):
+    """No fault the stand-ins caught, and the page script done to its end."""
     faults = run.find(r'^FAULT ')
-    check(not faults, 'no call from a wrong thread, no controller released without Close, no reference left',
+    check(not faults, 'no fault caught by the stand-ins (a call from a wrong thread, a controller released '
+          'without Close, a reference left, a navigation before a visual was given)',
           '; '.join(t for _, _, t in faults[:5]))
     step_failures = run.find(r'^STEP-FAILED ')
     check(not step_failures, 'every step of the page script was done', '; '.join(t for _, _, t in step_failures[:8]))
     check(run.first(r'^SCRIPT-END') is not None, 'the page script ran to its end')
 
+
+def hits(run, alias):
+    """The points of one "hit-test" of a window: name -> fields of its HIT line."""
+    out = {}
+    for _, _, text in run.find(rf'^HIT {alias} '):
+        out[text.split()[2]] = window_fields(text)
+    return out
+
+
+def check_hud_passes_clicks(run, check):
+    """Every point of the HUD gives a window below it, not the HUD nor a window in it."""
+    grid = hits(run, 'hud')
+    taken = [f'{name} ({f["x"]},{f["y"]}): {f["class"]} in {f["root"]}' for name, f in grid.items()
+             if f['own'] != '0' or f['root'] == '"HUD"']
+    check(len(grid) == 25 and not taken, 'hud: every point of it gives the window below it',
+          f'{len(grid)} points looked at; taken by the HUD: ' + '; '.join(taken[:5]))
+
+
+def rect_of(fields):
+    return [int(v) for v in fields['rect'].strip('{}').split(',')]
+
+
+def begin(*names):
+    """Reads the arguments (--log, --stderr, --exit-code and `names`, all required) and the record, and
+    checks the page script: (arguments, record, checks), or None when there is no record."""
+    ap = argparse.ArgumentParser()
+    for name in ('--log', '--stderr', '--exit-code') + names:
+        ap.add_argument(name, required=True)
+    args = ap.parse_args()
+    if not os.path.exists(args.log):
+        print('FAILED: the stand-in loader wrote no record (was it loaded at all?)')
+        return None
+    run, check = Run(args.log), Checks()
+    check_script_ran(run, check)
+    return args, run, check
+
+
+def main():
+    started = begin('--out', '--dist', '--second-exit-code', '--data')
+    if not started:
+        return 1
+    args, run, check = started
+
     # --- the environment and its threads
     create = run.first(r'^CALL loader CreateCoreWebView2EnvironmentWithOptions')
     if not check(create is not None, 'the program asked for a WebView2 environment'):
-        return report(passed, failures)
+        return check.report()
     ui_thread = create[1]
     folder = re.search(r'WithOptions\((?:null|"(?:[^"\\]|\\.)*"), ("(?:[^"\\]|\\.)*"|null)', create[2])
     folder = json.loads(folder.group(1)) if folder and folder.group(1) != 'null' else ''
@@ -101,7 +144,32 @@ def main():
     check(main_view is not None, 'a web view in the window "Quenloria Macros"', repr(views))
     check(hud_view is not None, 'a web view in the window "HUD"', repr(views))
     if not main_view:
-        return report(passed, failures)
+        return check.report()
+
+    # --- no white flash, no page laid out at a minimised size
+    controllers = {}
+    for _, _, text in run.find(r'^VIEW view\d+ \S*controller#'):
+        m = re.match(r'VIEW (view\d+) (\S+) parent (.*)', text)
+        controllers[m.group(1)] = m.group(2)
+        fields = window_fields(m.group(3))
+        check(fields.get('first-frame-background', '').startswith('argb(0,'),
+              f'{m.group(1)}: the web view is see-through from its first frame', text)
+        check(fields.get('visible') == '0', f'{m.group(1)}: its window is not shown before its page has loaded', text)
+    main_controller = controllers.get(main_view)
+    if main_controller:
+        calls = run.find(rf'^CALL {re.escape(main_controller)} ICoreWebView2Controller\.put_(Bounds|IsVisible)\(')
+        small = []
+        for _, _, text in calls:
+            m = re.search(r'put_Bounds\(\{(-?\d+),(-?\d+),(-?\d+),(-?\d+)\}\)', text)
+            if m and (int(m.group(3)) - int(m.group(1)) < 960 or int(m.group(4)) - int(m.group(2)) < 640):
+                small.append(text)
+        check(not small, 'the page of "main" is never given a size below 960 x 640', '; '.join(small[:3]))
+        minimizing, restored = run.first(r'^MARK minimizing'), run.first(r'^MARK restored')
+        if check(minimizing is not None and restored is not None, 'the window "main" was minimised and restored'):
+            during = [t for at, _, t in calls if minimizing[0] <= at <= restored[0] and 'put_IsVisible' in t]
+            check([t[-2] for t in during] == ['0', '1'],
+                  'minimising hides the page of "main" and restoring shows it again (IsVisible false, then true)',
+                  '; '.join(during) or 'no IsVisible call')
 
     # --- the label before any page script
     for label, view in (('main', main_view), ('hud', hud_view)):
@@ -280,10 +348,56 @@ def main():
               f'{detach[0] - closing[0]:.0f} ms')
     check(args.second_exit_code == '0', 'a second start ends by itself with exit code 0', args.second_exit_code)
 
+    # --- the user's pointer on the windows, with the runtime's child window over the client area
+    check(run.first(rf'^CHILD {main_view} created') is not None,
+          'main: the windowed web view put its child window into the window')
+    edges = hits(run, 'main')
+    wrong = [f'{name}: {f.get("class")} in {f.get("root")} answers {f.get("code")}, expected {code}'
+             for name, code in EDGE_CODES.items() for f in [edges.get(name, {})]
+             if f.get('code') != str(code) or f.get('own') != '1']
+    check(edges and not wrong, 'main: its edges and corners answer as resize borders, its header as a caption, '
+          'its centre as the page', '; '.join(wrong[:5]) or 'no hit test recorded')
+    check(edges.get('centre', {}).get('class') == json.dumps(STANDIN_CHILD),
+          'main: the page\'s child window lies under the centre (the resize band does not cover the page)',
+          repr(edges.get('centre')))
+    sizes = {text.split()[2]: window_fields(text) for _, _, text in run.find(r'^MEASURE main ')}
+    names = ('start', 'grown', 'smallest', 'moved', 'corner', 'shortest')
+    if check(all(k in sizes for k in names), 'main: dragged with the mouse', repr(sorted(sizes))):
+        scale = int(sizes['start']['dpi']) / 96
+        start, grown, smallest, moved, corner, shortest = (rect_of(sizes[k]) for k in names)
+        width = lambda r: r[2] - r[0]
+        height = lambda r: r[3] - r[1]
+        check(abs(width(grown) - width(start) - 120) <= 2 and grown[2] == start[2] and height(grown) == height(start),
+              'main: dragging its left edge 120 pixels out makes it 120 pixels wider', f'{start} -> {grown}')
+        # Wine's sizing loop stops one pixel short of the minimum; Windows stops at it.
+        check(round(960 * scale) <= width(smallest) <= round(960 * scale) + 1 and smallest[2] == start[2],
+              'main: dragging its left edge past the minimum stops at 960 pixels', f'{grown} -> {smallest}')
+        controller = re.search(r'^VIEW \S+ (\S+) ', run.first(rf'^VIEW {main_view} \S*controller#')[2]).group(1)
+        bounds = [[int(v) for v in m.group(1).split(',')] for _, _, t in run.find(rf'^CALL {controller} \S+\.put_Bounds')
+                  for m in [re.search(r'\(\{([-\d,]+)\}\)', t)] if m]
+        small = [b for b in bounds if b[2] - b[0] < round(960 * scale) or b[3] - b[1] < round(640 * scale)]
+        check(len(bounds) > 2 and not small, 'main: the page follows the drags and is never given less than 960 x 640',
+              f'{len(bounds)} sizes given; too small: {small[:3]}')
+        check(moved[0] - smallest[0] == 30 and moved[1] - smallest[1] == 20 and width(moved) == width(smallest)
+              and height(moved) == height(smallest), 'main: dragging the header moves it', f'{smallest} -> {moved}')
+        check(corner[:2] == moved[:2] and abs(width(corner) - width(moved) - 60) <= 2
+              and abs(height(corner) - height(moved) - 40) <= 2,
+              'main: dragging its bottom-right corner makes it wider and taller', f'{moved} -> {corner}')
+        check(round(640 * scale) <= height(shortest) <= round(640 * scale) + 1 and shortest[3] == corner[3],
+              'main: dragging its top edge down past the minimum stops at 640 pixels', f'{corner} -> {shortest}')
+    if hud_view:
+        check_hud_passes_clicks(run, check)
+        hud_controller = run.first(rf'^CONTROLLER \S+ view={hud_view} ')
+        check(hud_controller is not None and hud_controller[2].split()[1].startswith('controller#'),
+              'hud: without DirectComposition the HUD is the windowed web view', repr(hud_controller))
+    stderr = open(args.stderr, encoding='utf-8', errors='replace').read() if os.path.exists(args.stderr) else ''
+    check(stderr.count(FALLBACK_NOTE) == 1, 'without DirectComposition the program says so once on standard error',
+          f'{stderr.count(FALLBACK_NOTE)} times')
+
     unimplemented = sorted({t.split(' ', 2)[2] for _, _, t in run.find(r'^UNIMPLEMENTED ')})
     if unimplemented:
         print('note: the program called methods the stand-in does not implement: ' + ', '.join(unimplemented))
-    return report(passed, failures)
+    return check.report()
 
 
 def report(passed, failures):

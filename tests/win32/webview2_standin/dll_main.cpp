@@ -1,15 +1,12 @@
 // The loader's exports, as WebView2Loader.dll has them, and the check of live objects at the end.
+#include "modes.hpp"
 #include "objects.hpp"
 #include "page.hpp"
 #include "ui_thread.hpp"
 
 namespace {
 
-bool no_runtime() {
-  wchar_t mode[64] = {};
-  GetEnvironmentVariableW(L"QM_STANDIN_MODE", mode, 64);
-  return std::wstring(mode) == L"no-runtime";
-}
+bool no_runtime() { return standin::mode_is(L"no-runtime"); }
 
 std::string describe_options(ICoreWebView2EnvironmentOptions* options) {
   if (!options) return "options=null";
@@ -86,6 +83,9 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVers
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) standin::log_line("ATTACH");
-  if (reason == DLL_PROCESS_DETACH) standin::report_live_objects(reserved != nullptr);
+  if (reason == DLL_PROCESS_DETACH) {
+    standin::log_keys_down("at-exit");
+    standin::report_live_objects(reserved != nullptr);
+  }
   return TRUE;
 }

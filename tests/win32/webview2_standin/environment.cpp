@@ -1,4 +1,6 @@
 // The environment, its controllers and their settings.
+#include "controller_options.hpp"
+#include "modes.hpp"
 #include "objects.hpp"
 #include "ui_thread.hpp"
 
@@ -47,15 +49,25 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parent,
                                                   ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
   if (HRESULT hr = enter("ICoreWebView2Environment.CreateCoreWebView2Controller", parent, handler); FAILED(hr))
     return hr;
+  return make_controller(parent, handler, first_frame_background());
+}
+
+HRESULT Environment::make_controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
+                                     COREWEBVIEW2_COLOR background) {
   if (!handler) return E_POINTER;
   if (!IsWindow(parent)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
   handler->AddRef();
   add_ref();
-  post_here([this, parent, handler] {
-    auto* controller = new Controller(this, parent, false);
-    handler->Invoke(S_OK, static_cast<ICoreWebView2Controller*>(controller));
+  post_here([this, parent, handler, background] {
+    if (mode_is(L"controller-fails")) {
+      log_line("MODE controller-fails: the controller's creation completes with E_ACCESSDENIED");
+      handler->Invoke(E_ACCESSDENIED, nullptr);
+    } else {
+      auto* controller = new Controller(this, parent, false, background);
+      handler->Invoke(S_OK, static_cast<ICoreWebView2Controller*>(controller));
+      controller->release();  // the program holds what it kept
+    }
     handler->Release();
-    controller->release();  // the program holds what it kept
     release();
   });
   return S_OK;
@@ -71,7 +83,7 @@ HRESULT Environment::CreateCoreWebView2CompositionController(
   handler->AddRef();
   add_ref();
   post_here([this, parent, handler] {
-    auto* controller = new Controller(this, parent, true);
+    auto* controller = new Controller(this, parent, true, first_frame_background());
     handler->Invoke(S_OK, static_cast<ICoreWebView2CompositionController*>(controller));
     handler->Release();
     controller->release();
@@ -132,7 +144,7 @@ std::string Settings::describe() const {
   return out;
 }
 
-Controller::Controller(Environment* env, HWND parent, bool comp)
+Controller::Controller(Environment* env, HWND parent, bool comp, COREWEBVIEW2_COLOR background)
     : Object(comp ? "composition-controller" : "controller"), environment(env), composition(comp) {
   environment->add_ref();
   set_value<HWND>("ParentWindow", parent);
@@ -141,10 +153,57 @@ Controller::Controller(Environment* env, HWND parent, bool comp)
   set_value<double>("RasterizationScale", GetDpiForWindow(parent) / 96.0);
   set_value<BOOL>("ShouldDetectMonitorScaleChanges", TRUE);
   set_value<BOOL>("AllowExternalDrop", TRUE);
-  set_value<COREWEBVIEW2_COLOR>("DefaultBackgroundColor", COREWEBVIEW2_COLOR{255, 255, 255, 255});
+  set_value<COREWEBVIEW2_COLOR>("DefaultBackgroundColor", background);
   view = new WebView(parent, "view" + std::to_string(all_views().size() + 1));
   all_controllers().push_back(this);
-  log_line("VIEW " + view->folder + " " + name() + " parent " + describe_window(parent));
+  log_line("VIEW " + view->folder + " " + name() + " parent " + describe_window(parent) +
+           " first-frame-background=" + format_arg(background));
+  if (!composition) {
+    child = std::make_unique<ChildWindow>(parent, view->folder);
+    child->set_background(background);
+    Settings* s = view->settings;
+    child->set_caption_regions([s] { return s->value<BOOL>("IsNonClientRegionSupportEnabled") != FALSE; });
+    child->set_visible(true);
+  }
+}
+
+Controller* controller_of(const WebView* view) {
+  for (Controller* c : all_controllers())
+    if (c->view == view) return c;
+  return nullptr;
+}
+
+HRESULT Controller::put_Bounds(RECT bounds) {
+  if (HRESULT hr = standin_put("ICoreWebView2Controller.put_Bounds", "Bounds", bounds); FAILED(hr)) return hr;
+  if (child) child->set_bounds(bounds);
+  return S_OK;
+}
+
+HRESULT Controller::put_IsVisible(BOOL visible) {
+  if (HRESULT hr = standin_put("ICoreWebView2Controller.put_IsVisible", "IsVisible", visible); FAILED(hr)) return hr;
+  if (child) child->set_visible(visible != FALSE);
+  return S_OK;
+}
+
+HRESULT Controller::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) {
+  if (HRESULT hr = standin_put("ICoreWebView2Controller2.put_DefaultBackgroundColor", "DefaultBackgroundColor", color);
+      FAILED(hr))
+    return hr;
+  if (child) child->set_background(color);
+  return S_OK;
+}
+
+HRESULT Controller::put_RootVisualTarget(IUnknown* target) {
+  if (HRESULT hr = enter("ICoreWebView2CompositionController.put_RootVisualTarget", target); FAILED(hr)) return hr;
+  // The runtime takes a DirectComposition visual (or a Windows.UI.Composition one): anything else
+  // is refused.
+  static const IID kVisual = {0x4d93059d, 0x097b, 0x4651, {0x9a, 0x60, 0xf0, 0xf2, 0x51, 0x16, 0xe2, 0xf3}};
+  IUnknown* visual = nullptr;
+  if (target && FAILED(target->QueryInterface(kVisual, reinterpret_cast<void**>(&visual)))) return E_INVALIDARG;
+  if (visual) visual->Release();
+  has_visual = target != nullptr;
+  log_line("VIEW " + view->folder + (has_visual ? " root-visual-target set" : " root-visual-target cleared"));
+  return S_OK;
 }
 
 std::vector<Controller*>& all_controllers() {
@@ -158,7 +217,8 @@ std::string Controller::describe() const {
   return name() + " view=" + view->folder + " closed=" + std::to_string(closed) +
          " visible=" + std::to_string(value<BOOL>("IsVisible")) + " bounds=" + format_arg(bounds) +
          " background=" + format_arg(color) + " external-drop=" + std::to_string(value<BOOL>("AllowExternalDrop")) +
-         " zoom=" + format_arg(value<double>("ZoomFactor"));
+         " zoom=" + format_arg(value<double>("ZoomFactor")) +
+         (composition ? " root-visual=" + std::to_string(has_visual) : " child=" + std::string(child && child->handle() ? "1" : "0"));
 }
 
 Controller::~Controller() {
@@ -202,6 +262,7 @@ HRESULT Controller::put_ParentWindow(HWND parent) {
   if (HRESULT hr = standin_put("ICoreWebView2Controller.put_ParentWindow", "ParentWindow", parent); FAILED(hr))
     return hr;
   view->parent = parent;
+  if (child) child->set_parent(parent);
   log_line("VIEW " + view->folder + " new parent " + describe_window(parent));
   return S_OK;
 }
@@ -220,6 +281,7 @@ HRESULT Controller::Close() {
   if (HRESULT hr = enter("ICoreWebView2Controller.Close"); FAILED(hr)) return hr;
   if (closed) return S_OK;
   closed = true;
+  if (child) child->destroy();
   view->close();
   release_handlers();
   return S_OK;

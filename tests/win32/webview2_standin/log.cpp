@@ -1,6 +1,9 @@
 #include "log.hpp"
 
-#include "sdk.hpp"
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 #include <cstdio>
 #include <mutex>

@@ -2,11 +2,13 @@
 // The stand-in's WebView2 objects. Each implements by hand what gives the program's calls an
 // effect the tests look at; every other method comes from the generated stubs, which log it.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "child_window.hpp"
 #include "object.hpp"
 #include "webview2_stubs.hpp"
 
@@ -28,6 +30,16 @@ class Environment final : public Object<Environment>, public Stub_ICoreWebView2E
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** response) override;
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override;
+  // controller_options.cpp
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override;
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+      HWND parent, ICoreWebView2ControllerOptions* options,
+      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+
+ private:
+  // Completes the creation on this thread, as the runtime does, with the first frame's background.
+  HRESULT make_controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler,
+                          COREWEBVIEW2_COLOR background);
 };
 
 class Settings final : public Object<Settings>, public Stub_ICoreWebView2Settings9<Settings> {
@@ -181,6 +193,7 @@ class WebView final : public Object<WebView>, public Stub_ICoreWebView2_29<WebVi
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+  HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
@@ -233,7 +246,7 @@ class Controller final : public Object<Controller>,
                          public Stub_ICoreWebView2Controller4<Controller>,
                          public Stub_ICoreWebView2CompositionController5<Controller> {
  public:
-  Controller(Environment* environment, HWND parent, bool composition);
+  Controller(Environment* environment, HWND parent, bool composition, COREWEBVIEW2_COLOR background);
   ~Controller() override;
   STANDIN_IUNKNOWN()
   void* query(REFIID riid);
@@ -244,13 +257,24 @@ class Controller final : public Object<Controller>,
   HRESULT STDMETHODCALLTYPE Close() override;
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) override;
+  HRESULT STDMETHODCALLTYPE put_RootVisualTarget(IUnknown* target) override;
   std::string describe() const;
 
   Environment* environment;
   WebView* view;
   bool composition;
   bool closed = false;
+  // The windowed hosting's child window; none for the composition hosting, which draws into the
+  // visual the program gives it.
+  std::unique_ptr<ChildWindow> child;
+  bool has_visual = false;
 };
+
+// The controller of a view (null once it is gone).
+Controller* controller_of(const WebView* view);
 
 // The views and controllers alive in this process, in the order they were made.
 std::vector<WebView*>& all_views();

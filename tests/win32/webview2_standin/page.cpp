@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modes.hpp"
 #include "objects.hpp"
+#include "pointer_steps.hpp"
+#include "process_failed.hpp"
 #include "ui_thread.hpp"
 
 namespace standin {
@@ -128,6 +131,14 @@ class Script {
       if (SendInput(2, input, sizeof(INPUT)) != 2) fail(s, "SendInput failed");
       return true;
     }
+    if (s.verb == "keys-down") {
+      log_keys_down("step-" + std::to_string(s.number));
+      return true;
+    }
+    if (s.verb == "process-failed" && s.view == "browser") {
+      browser_ends();
+      return true;
+    }
     // The steps below act on one view.
     WebView* v = view(s.view);
     if (!v) {
@@ -185,6 +196,20 @@ class Script {
     if (s.verb == "close") {
       if (!PostMessageW(v->parent, WM_CLOSE, 0, 0)) fail(s, "PostMessage(WM_CLOSE) failed");
       return true;
+    }
+    if (s.verb == "process-failed" && s.rest == "renderer") {
+      renderer_ends(v);
+      return true;
+    }
+    if (s.verb == "minimize" || s.verb == "restore") {
+      ShowWindow(v->parent, s.verb == "minimize" ? SW_MINIMIZE : SW_RESTORE);
+      log_line("WINDOW " + v->folder + " " + s.verb + "d " + describe_window(v->parent));
+      return true;
+    }
+    std::string failure;
+    if (auto done = run_pointer_step(s.verb, v, s.view, s.rest, waited, failure)) {
+      if (!failure.empty()) fail(s, failure);
+      return *done;
     }
     fail(s, "unknown step " + json_text(s.verb));
     return true;
@@ -258,6 +283,7 @@ void start_page_script() {
   wchar_t path[MAX_PATH * 2];
   DWORD n = GetEnvironmentVariableW(L"QM_STANDIN_PAGE", path, MAX_PATH * 2);
   if (n == 0 || n >= MAX_PATH * 2) return;
+  watch_keys();
   auto script = std::make_shared<Script>(read_steps(path));
   log_line("SCRIPT started");
   tick_here([script] { script->tick(); });

@@ -20,8 +20,13 @@
 //   close <view>                      the system's close command for the view's window
 //   wait-file <name> <ms>             until the file <name> exists in the output folder (the
 //                                     suite's answer to a MARK it acted on)
+//   minimize <view>, restore <view>   the window minimised, or restored (ShowWindow)
+//   process-failed <view> renderer    the view's renderer process ends
+//   process-failed browser            the browser process ends (every view hears of it)
+//   keys-down                         logs the keys the system holds down now
 //   sleep <ms>
 //   mark <text>                       a line in the log
+//   drag-region, hit-test, drag, measure: see pointer_steps.hpp
 // Every step is logged "STEP <n> <line>"; a step that cannot be done is logged "STEP-FAILED".
 namespace standin {
 

@@ -13,11 +13,12 @@
 
 namespace {
 
-// An event or completion handler made from a callable.
-template <class I, class... A>
-class Callback final : public I {
+// QueryInterface and reference counting for a test object of one interface.
+template <class I>
+class Counted : public I {
  public:
-  Callback(REFIID iid, std::function<HRESULT(A...)> f) : iid_(iid), f_(std::move(f)) {}
+  explicit Counted(REFIID iid) : iid_(iid) {}
+  virtual ~Counted() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     *out = (riid == IID_IUnknown || riid == iid_) ? this : nullptr;
     if (!*out) return E_NOINTERFACE;
@@ -30,12 +31,21 @@ class Callback final : public I {
     if (n == 0) delete this;
     return n;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(A... a) override { return f_(a...); }
 
  private:
   IID iid_;
-  std::function<HRESULT(A...)> f_;
   std::atomic<ULONG> refs_{1};
+};
+
+// An event or completion handler made from a callable.
+template <class I, class... A>
+class Callback final : public Counted<I> {
+ public:
+  Callback(REFIID iid, std::function<HRESULT(A...)> f) : Counted<I>(iid), f_(std::move(f)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(A... a) override { return f_(a...); }
+
+ private:
+  std::function<HRESULT(A...)> f_;
 };
 
 template <class I, class... A, class F>
@@ -52,6 +62,16 @@ std::wstring exe_folder() {
   std::wstring p = path;
   return p.substr(0, p.find_last_of(L'\\'));
 }
+
+// What the composition controller is given to draw into: here only an object that answers as a
+// DirectComposition visual (IDCompositionVisual), which is all the stand-in asks of it.
+class Visual final : public Counted<IUnknown> {
+ public:
+  Visual() : Counted(kVisualIid) {}
+  static constexpr IID kVisualIid = {0x4d93059d, 0x097b, 0x4651, {0x9a, 0x60, 0xf0, 0xf2, 0x51, 0x16, 0xe2, 0xf3}};
+};
+
+constexpr wchar_t kChildClass[] = L"Standin_WidgetWin_0";
 
 // ---- the child: a host that uses the loader ----
 
@@ -77,6 +97,7 @@ struct Host {
       // The fault under test: the controller goes without Close.
     } else if (controller) {
       controller->Close();
+      if (FindWindowExW(window, nullptr, kChildClass, nullptr)) result = 26;  // Close destroys the child window
     }
     if (scenario == "leaked-reference" && view) view->AddRef();  // one reference too many
     if (view) view->Release();
@@ -88,7 +109,47 @@ struct Host {
     PostQuitMessage(0);
   }
 
+  bool composition() const { return scenario.rfind("composition", 0) == 0; }
+
+  // The windowed controller's child window covers its bounds, shows while it is visible and takes
+  // the mouse; the composition controller puts no window into the host.
+  void check_child_window() {
+    HWND child = FindWindowExW(window, nullptr, kChildClass, nullptr);
+    if (composition()) {
+      if (child) result = 20;
+      return;
+    }
+    RECT bounds{10, 20, 110, 70};
+    controller->put_Bounds(bounds);
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    POINT at{50, 40};
+    ClientToScreen(window, &at);
+    if (!child) result = 21;
+    else if (!EqualRect(&r, &bounds)) result = 22;
+    else if (!IsWindowVisible(child)) result = 23;
+    else if (WindowFromPoint(at) != child) result = 24;
+    controller->put_IsVisible(FALSE);
+    if (child && IsWindowVisible(child)) result = 25;
+    controller->put_IsVisible(TRUE);
+    // An opaque background is painted over the bounds.
+    ICoreWebView2Controller2* two = nullptr;
+    if (FAILED(controller->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(&two)))) {
+      result = 27;
+      return;
+    }
+    two->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, 200, 10, 20});
+    two->Release();
+    RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    HDC dc = GetDC(child);
+    const COLORREF painted = GetPixel(dc, 50, 25);
+    ReleaseDC(child, dc);
+    if (painted != RGB(200, 10, 20)) result = 28;
+  }
+
   void on_controller() {
+    check_child_window();
     controller->get_CoreWebView2(&view);
     on_view();
   }
@@ -189,7 +250,7 @@ struct Host {
             [this](HRESULT, ICoreWebView2Environment* env) {
               environment = env;
               environment->AddRef();
-              if (scenario == "composition") {
+              if (composition()) {
                 // The visual-hosting controller: reached through a later environment interface,
                 // and a controller as well.
                 ICoreWebView2Environment3* three = nullptr;
@@ -200,6 +261,11 @@ struct Host {
                                      ICoreWebView2CompositionController*>(
                                 IID_ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler,
                                 [this](HRESULT, ICoreWebView2CompositionController* c) {
+                                  if (scenario == "composition") {
+                                    auto* visual = new Visual;
+                                    if (FAILED(c->put_RootVisualTarget(visual))) result = 6;
+                                    visual->Release();
+                                  }
                                   if (FAILED(c->QueryInterface(IID_ICoreWebView2Controller,
                                                                reinterpret_cast<void**>(&controller))))
                                     result = 5;
@@ -348,6 +414,7 @@ TEST(WebView2Standin, ReportsEachFaultOfAHost) {
       {"worker-thread", "FAULT wrong-thread webview#1 ICoreWebView2.PostWebMessageAsJson called on t"},
       {"release-without-close", "FAULT released-without-close controller#1 of view1"},
       {"leaked-reference", "FAULT leak webview#1 refs=1: its controller was closed"},
+      {"composition-without-visual", "FAULT navigated-without-visual view1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);

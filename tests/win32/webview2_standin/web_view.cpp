@@ -1,6 +1,7 @@
 // The web view: what the program asks of it, and what the page inside it does (page.cpp drives it).
 #include <nlohmann/json.hpp>
 
+#include "modes.hpp"
 #include "objects.hpp"
 #include "ui_thread.hpp"
 
@@ -130,6 +131,8 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   if (HRESULT hr = enter("ICoreWebView2.Navigate", uri); FAILED(hr)) return hr;
   if (!uri) return E_POINTER;
   if (closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (Controller* c = controller_of(this); c && c->composition && !c->has_visual)
+    log_fault("navigated-without-visual " + folder + ": the composition controller has no root visual target");
   std::wstring target = uri;
   log_line("PAGE " + folder + " navigate " + json_text(utf8(uri)) + " document-created-scripts=" +
            std::to_string(scripts_.size()));
@@ -147,6 +150,14 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
     }
     document = target;
     loaded = false;
+    if (id == 1 && mode_is(L"navigation-fails")) {
+      log_line("PAGE " + folder + " load-failed " + json_text(utf8(document.c_str())) + " (mode navigation-fails)");
+      auto* done = new NavigationCompletedArgs(false, 0, id);
+      raise<ICoreWebView2NavigationCompletedEventHandler>("NavigationCompleted", this, done);
+      done->release();
+      release();
+      return;
+    }
     run_until_done(fetch(target, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, [this, id](int status) {
       loaded = status == 200;
       log_line("PAGE " + folder + (loaded ? " loaded " : " load-failed ") + json_text(utf8(document.c_str())));
@@ -157,6 +168,18 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
     }));
   });
   return S_OK;
+}
+
+HRESULT WebView::Reload() {
+  if (HRESULT hr = enter("ICoreWebView2.Reload"); FAILED(hr)) return hr;
+  if (closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (document.empty()) return S_OK;
+  log_line("PAGE " + folder + " reload " + json_text(utf8(document.c_str())));
+  // The same document again, as a navigation of its own (the program hears NavigationStarting).
+  quiet = true;
+  const HRESULT hr = Navigate(std::wstring(document).c_str());
+  quiet = false;
+  return hr;
 }
 
 HRESULT WebView::NavigateToString(LPCWSTR html) {

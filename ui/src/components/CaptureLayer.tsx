@@ -1,7 +1,7 @@
-import { useEffect, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
 import type { LucideIcon } from 'lucide-react';
 import { lookupVk } from '../keys/tables';
-import { claimKeyboard, focusTakesText } from './keyboardOwner';
+import { claimKeyboard } from './keyboardOwner';
 
 interface CaptureLayerProps {
   icon: LucideIcon;
@@ -27,24 +27,23 @@ export function CaptureLayer(props: CaptureLayerProps) {
   handlers.current = { onKey, onCancel };
 
   // No key pressed while the layer waits reaches the page or the browser, wherever the focus is.
-  // Claimed as the layer is put on screen, before any later event can be handled.
+  // Claimed, and the focus taken, as the layer is put on screen, before any later event is handled.
   useLayoutEffect(
     () =>
-      claimKeyboard(openedAt, (e) => {
-        if (e.key === 'Escape') {
-          handlers.current.onCancel();
-          return;
-        }
-        const vk = lookupVk(e);
-        if (vk !== undefined) handlers.current.onKey(vk);
-      }),
+      claimKeyboard(
+        openedAt,
+        (e) => {
+          if (e.key === 'Escape') {
+            handlers.current.onCancel();
+            return;
+          }
+          const vk = lookupVk(e);
+          if (vk !== undefined) handlers.current.onKey(vk);
+        },
+        layer.current ?? undefined,
+      ),
     [openedAt],
   );
-
-  // A text field keeps the focus, so that keys typed into it before the click still land there.
-  useEffect(() => {
-    if (!focusTakesText()) layer.current?.focus();
-  }, []);
 
   return (
     <div

@@ -59,7 +59,8 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: (openedA
   return (
     <div className="flex h-full flex-col bg-[#050505]" data-testid="editor">
       <div className="flex shrink-0 flex-col gap-6 px-10 pt-8 pb-6">
-        <div className="flex items-center justify-between">
+        <div className="flex items-center justify-between gap-4">
+          {/* As wide as the row leaves it, so that a long name shows whole where there is room. */}
           <input
             type="text"
             value={nameField.value}
@@ -67,7 +68,7 @@ export function MacroEditor({ id, onCapture }: { id: string; onCapture: (openedA
             onChange={nameField.onChange}
             onFocus={nameField.onFocus}
             onBlur={nameField.onBlur}
-            className="min-w-[400px] bg-transparent text-[32px] font-bold tracking-tight text-white outline-none placeholder:text-white/20"
+            className="min-w-[400px] flex-1 bg-transparent text-[32px] font-bold tracking-tight text-white outline-none placeholder:text-white/20"
             spellCheck={false}
             data-testid="name-field"
           />

@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useRef, type DragEvent } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type DragEvent } from 'react';
 import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
 import { Clock, GripVertical } from 'lucide-react';
 import { mouseButtonLabel, vkLabel } from '../keys/tables';
@@ -54,6 +54,8 @@ interface RowProps {
   action: Action;
   index: number;
   dropTarget: boolean;
+  // Whether the row may show that the pointer is over it.
+  hoverLook: boolean;
   onDragStart: (index: number, e: DragEvent) => void;
   onDragOver: (index: number, e: DragEvent) => void;
   onDrop: (index: number, e: DragEvent) => void;
@@ -64,7 +66,7 @@ interface RowProps {
 
 /** One action; rendered again only when its action, its place or its highlight changes. */
 const SequenceRow = memo(function SequenceRow(props: RowProps) {
-  const { action, index: i, dropTarget, onDragStart, onDragOver, onDrop, onDragEnd, onRemove, onDelay } = props;
+  const { action, index: i, dropTarget, hoverLook, onDragStart, onDragOver, onDrop, onDragEnd, onRemove, onDelay } = props;
   const ms = action.ms || 0;
   return (
     <div
@@ -80,7 +82,7 @@ const SequenceRow = memo(function SequenceRow(props: RowProps) {
       }`}
       data-testid="action-row"
     >
-      <GripVertical size={14} className="shrink-0 text-white/10 group-hover:text-white/30" />
+      <GripVertical size={14} className={`shrink-0 text-white/10 ${hoverLook ? 'group-hover:text-white/30' : ''}`} />
       <span className="w-5 shrink-0 text-[10px] font-bold text-white/20" data-testid="action-position">
         {i + 1}
       </span>
@@ -115,7 +117,9 @@ const SequenceRow = memo(function SequenceRow(props: RowProps) {
       <button
         type="button"
         tabIndex={-1}
-        className="shrink-0 cursor-pointer p-1 text-xs leading-none text-white/20 opacity-0 transition-colors group-hover:opacity-100 hover:text-red-400"
+        className={`shrink-0 cursor-pointer p-1 text-xs leading-none text-white/20 opacity-0 transition-colors hover:text-red-400 ${
+          hoverLook ? 'group-hover:opacity-100' : ''
+        }`}
         onClick={() => onRemove(i)}
         data-testid="remove-action"
       >
@@ -189,9 +193,14 @@ export const SequenceColumn = memo(function SequenceColumn(props: SequenceColumn
     rangeExtractor,
   });
 
+  // A browser may keep the pointer-over state of the row where a drag began once the drag has
+  // ended (cancelled with Escape, released elsewhere) until the pointer moves: no row shows it from
+  // the drag's start until then, so that only the row under the pointer ever looks hovered.
+  const [hoverLook, setHoverLook] = useState(true);
   const endDrag = useStableCallback(() => {
     setDragIndex(null);
     setDropTarget(null);
+    setHoverLook(false);
   });
   const drop = useStableCallback((j: number, e: DragEvent) => {
     e.preventDefault();
@@ -200,6 +209,7 @@ export const SequenceColumn = memo(function SequenceColumn(props: SequenceColumn
   });
   const dragStart = useStableCallback((i: number, e: DragEvent) => {
     setDragIndex(i);
+    setHoverLook(false);
     e.dataTransfer.effectAllowed = 'move';
     e.dataTransfer.setData('text/plain', String(i));
   });
@@ -246,7 +256,13 @@ export const SequenceColumn = memo(function SequenceColumn(props: SequenceColumn
         </button>
       </div>
 
-      <div ref={list} className="min-h-0 flex-1 overflow-y-auto pb-4" style={SIDES} data-testid="sequence-list">
+      <div
+        ref={list}
+        className="min-h-0 flex-1 overflow-y-auto pb-4"
+        style={SIDES}
+        onMouseMove={hoverLook || dragIndex !== null ? undefined : () => setHoverLook(true)}
+        data-testid="sequence-list"
+      >
         {actions.length === 0 ? (
           <div className="pt-4">
             <div className="mt-12 text-xs font-medium text-white/20" data-testid="no-actions">
@@ -269,6 +285,7 @@ export const SequenceColumn = memo(function SequenceColumn(props: SequenceColumn
                   action={actions[item.index]}
                   index={item.index}
                   dropTarget={dropTarget === item.index}
+                  hoverLook={hoverLook}
                   onDragStart={dragStart}
                   onDragOver={dragOver}
                   onDrop={drop}

@@ -1,7 +1,7 @@
 // The page's one state store, and the only place where the main page talks to the native side.
 import { create } from 'zustand';
 import { invoke, listen } from '../bridge';
-import type { AppSettings, BindCapturedPayload, LoadStateAnswer, MacroDef, MacroStatePayload } from '../types';
+import type { AppSettings, BindCapturedPayload, KeptFile, LoadStateAnswer, MacroDef, MacroStatePayload } from '../types';
 import { newMacroId } from './newMacroId';
 
 export interface MacroStoreState {
@@ -15,12 +15,19 @@ export interface MacroStoreState {
   // The error of the last "save_macros" sent, until a later one succeeds: the list in the page is
   // then not the stored one.
   saveError: string | null;
+  // The error of the last "set_snap_tap" sent, until a later one succeeds: the switch then shows a
+  // value that the stored settings do not hold.
+  settingsSaveError: string | null;
   // Where the program kept the stored macro file it could not read, until the user has seen it.
   corruptCopy: string | null;
+  // The stored macro file that the program could neither read nor keep aside, so that it stores
+  // nothing until it is started again.
+  keptFile: KeptFile | null;
 
   init(): Promise<void>;
   saveMacros(): void;
   saveNow(): void;
+  retrySaves(): void;
   dismissCorruptCopy(): void;
   updateMacro(id: string, patch: Partial<MacroDef>): void;
   deleteMacro(id: string): void;
@@ -38,6 +45,7 @@ export const SAVE_DELAY_MS = 300;
 let saveTimer: ReturnType<typeof setTimeout> | null = null;
 // Saves may overlap; only the answer to the latest one says whether the stored list is current.
 let saveSequence = 0;
+let settingsSequence = 0;
 // Until "load_state" has answered, the list in the page is not the stored list: saving it would
 // overwrite every stored macro with an empty (or partial) list. So nothing is saved before then.
 let loaded = false;
@@ -53,7 +61,9 @@ function initialState(): Pick<
   | 'capturing'
   | 'captureTarget'
   | 'saveError'
+  | 'settingsSaveError'
   | 'corruptCopy'
+  | 'keptFile'
 > {
   return {
     macros: [],
@@ -64,8 +74,18 @@ function initialState(): Pick<
     capturing: false,
     captureTarget: null,
     saveError: null,
+    settingsSaveError: null,
     corruptCopy: null,
+    keptFile: null,
   };
+}
+
+/** The member "keptFile" of the answer, when it is what the program writes. */
+function keptFileOf(answer: LoadStateAnswer | null): KeptFile | null {
+  const kept = answer?.keptFile;
+  if (typeof kept !== 'object' || kept === null) return null;
+  if (typeof kept.path !== 'string' || typeof kept.reason !== 'string') return null;
+  return { path: kept.path, reason: kept.reason };
 }
 
 /** The text of a failed command: the shell rejects with a text, a test or a bug with anything. */
@@ -89,6 +109,7 @@ export const useMacroStore = create<MacroStoreState>()((set, get) => ({
         macros: answer?.macros || [],
         settings: answer?.settings || { snapTap: false },
         corruptCopy: typeof answer?.corruptCopy === 'string' ? answer.corruptCopy : null,
+        keptFile: keptFileOf(answer),
       });
       loaded = true;
       await listen<MacroStatePayload>('macro-state', ({ payload }) => {
@@ -132,6 +153,13 @@ export const useMacroStore = create<MacroStoreState>()((set, get) => ({
     );
   },
 
+  // The notice's retry: whatever has not been stored, as it is now.
+  retrySaves() {
+    const { saveError, settingsSaveError, settings } = get();
+    if (saveError !== null || settingsSaveError === null) get().saveNow();
+    if (settingsSaveError !== null) void get().setSnapTap(settings.snapTap);
+  },
+
   dismissCorruptCopy() {
     set({ corruptCopy: null });
   },
@@ -164,9 +192,18 @@ export const useMacroStore = create<MacroStoreState>()((set, get) => ({
     get().saveMacros();
   },
 
+  // The switch keeps the user's value whatever becomes of the file: the program has it, and a
+  // failed store stays in view until a later one succeeds.
   async setSnapTap(on) {
     set((state) => ({ settings: { ...state.settings, snapTap: on } }));
-    await invoke('set_snap_tap', { on });
+    const sequence = ++settingsSequence;
+    try {
+      await invoke('set_snap_tap', { on });
+      if (sequence === settingsSequence) set({ settingsSaveError: null });
+    } catch (error) {
+      console.error('saving the settings failed:', error);
+      if (sequence === settingsSequence) set({ settingsSaveError: errorText(error) });
+    }
   },
 
   async toggleHud() {
@@ -192,5 +229,6 @@ export function resetMacroStoreForTests(): void {
   saveTimer = null;
   loaded = false;
   saveSequence++;
+  settingsSequence++;
   useMacroStore.setState(initialState());
 }

@@ -1,8 +1,8 @@
-#include "engine/wake_word.hpp"
+#include "platform/word_sleep.hpp"
 
 #include <windows.h>
 
-namespace qm::engine::word_sleep {
+namespace qm::platform::word_sleep {
 
 // The word is read by the system as a plain 32-bit value at its address.
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
@@ -25,4 +25,4 @@ void wake(const std::atomic<std::uint32_t>& word, bool all) {
     WakeByAddressSingle(address_of(word));
 }
 
-}  // namespace qm::engine::word_sleep
+}  // namespace qm::platform::word_sleep

@@ -13,21 +13,17 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/word_sleep.hpp"
+
 namespace qm::engine {
 
-// The system's two calls, in a file of their own per platform that holds the system's headers.
-namespace word_sleep {
-// Sleeps while `word` holds `old`; may return early (a signal, a spurious wake, another wake).
-void wait(const std::atomic<std::uint32_t>& word, std::uint32_t old);
-// Wakes one sleeper of `word`, or all of them.
-void wake(const std::atomic<std::uint32_t>& word, bool all);
-}  // namespace word_sleep
+namespace word_sleep = platform::word_sleep;
 
-class WakeWord {
+class FutexWord {
  public:
-  explicit WakeWord(std::uint32_t value = 0) : value_(value) {}
-  WakeWord(const WakeWord&) = delete;
-  WakeWord& operator=(const WakeWord&) = delete;
+  explicit FutexWord(std::uint32_t value = 0) : value_(value) {}
+  FutexWord(const FutexWord&) = delete;
+  FutexWord& operator=(const FutexWord&) = delete;
 
   std::uint32_t load(std::memory_order order = std::memory_order_seq_cst) const { return value_.load(order); }
   void store(std::uint32_t value, std::memory_order order = std::memory_order_seq_cst) { value_.store(value, order); }

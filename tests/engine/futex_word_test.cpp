@@ -1,4 +1,4 @@
-#include "engine/wake_word.hpp"
+#include "engine/futex_word.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@ namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
-using engine::WakeWord;
+using engine::FutexWord;
 
 // Sleeps on `word` until it holds at least `target`, or the test gives up on the threads.
-void wait_for_at_least(const WakeWord& word, std::uint32_t target, const std::atomic<bool>& abandoned) {
+void wait_for_at_least(const FutexWord& word, std::uint32_t target, const std::atomic<bool>& abandoned) {
   for (std::uint32_t seen = word.load(); seen < target && !abandoned.load(); seen = word.load()) word.wait(seen);
 }
 
@@ -28,7 +28,7 @@ class Rounds {
 
   // Runs `body` on each thread; true when they all finished before the limit.
   template <typename Body>
-  bool run(std::size_t threads, Body body, std::vector<WakeWord*> words) {
+  bool run(std::size_t threads, Body body, std::vector<FutexWord*> words) {
     std::atomic<std::size_t> finished{0};
     std::vector<std::thread> running;
     for (std::size_t i = 0; i < threads; ++i)
@@ -41,7 +41,7 @@ class Rounds {
     const bool in_time = finished.load() == threads;
     abandoned.store(true);
     while (finished.load() < threads) {
-      for (WakeWord* word : words) {
+      for (FutexWord* word : words) {
         word->fetch_add(1);
         word->wake_all();
       }
@@ -54,21 +54,24 @@ class Rounds {
   std::atomic<bool> abandoned{false};
 };
 
-TEST(WakeWord, AWordThatNoLongerHoldsTheValueIsNotWaitedFor) {
-  WakeWord word{0};
-  word.wait(1);  // holds 0, not 1: returns at once
-  SUCCEED();
+// A sleeper that looks at the word after it changed must not sleep through the change it missed:
+// the wait returns with nobody waking it.
+TEST(FutexWord, AWordThatNoLongerHoldsTheValueIsNotWaitedFor) {
+  FutexWord word{0};
+  Rounds rounds;
+  const bool in_time = rounds.run(1, [&](std::size_t) { word.wait(1); }, {&word});
+  EXPECT_TRUE(in_time) << "wait(1) on a word holding 0 slept until the test woke it";
 }
 
 // Two threads hand a count back and forth, each sleeping until the other's next step.
-TEST(WakeWord, NoWakeUpIsLostBetweenTwoThreadsTakingTurns) {
-  WakeWord ping{0}, pong{0};
+TEST(FutexWord, NoWakeUpIsLostBetweenTwoThreadsTakingTurns) {
+  FutexWord ping{0}, pong{0};
   Rounds rounds;
   const bool in_time = rounds.run(
       2,
       [&](std::size_t side) {
-        WakeWord& mine = side == 0 ? ping : pong;
-        WakeWord& theirs = side == 0 ? pong : ping;
+        FutexWord& mine = side == 0 ? ping : pong;
+        FutexWord& theirs = side == 0 ? pong : ping;
         for (std::uint32_t round = 1; round <= Rounds::kRounds && !rounds.abandoned.load(); ++round) {
           if (side == 1) wait_for_at_least(theirs, round, rounds.abandoned);
           mine.store(round);
@@ -81,9 +84,9 @@ TEST(WakeWord, NoWakeUpIsLostBetweenTwoThreadsTakingTurns) {
 }
 
 // Several sleepers on one word: each change wakes them all.
-TEST(WakeWord, WakeAllReachesEverySleeper) {
+TEST(FutexWord, WakeAllReachesEverySleeper) {
   constexpr std::size_t kSleepers = 3;
-  WakeWord round_word{0}, answers{0};
+  FutexWord round_word{0}, answers{0};
   Rounds rounds;
   const bool in_time = rounds.run(
       kSleepers + 1,

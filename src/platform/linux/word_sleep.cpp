@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <climits>
 
-#include "engine/wake_word.hpp"
+#include "platform/word_sleep.hpp"
 
-namespace qm::engine::word_sleep {
+namespace qm::platform::word_sleep {
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free,
               "the kernel reads the word itself");
@@ -30,4 +30,4 @@ void wake(const std::atomic<std::uint32_t>& word, bool all) {
   errno = saved;
 }
 
-}  // namespace qm::engine::word_sleep
+}  // namespace qm::platform::word_sleep

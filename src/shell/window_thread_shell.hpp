@@ -1,0 +1,71 @@
+#pragma once
+// What the desktop shells do alike: the windows belong to one thread (the toolkit's main or UI
+// thread), so every call about a window is carried there, finds the window by its label there, and
+// acts on it. A shell derives from this with itself as `Toolkit` and keeps only what differs:
+//   loop()                                 its thread's post and run_and_wait
+//   find(label)                            the window of that label, or null (on its thread)
+//   build_on_loop(options)                 builds a window (on its thread)
+//   apply_ignore_cursor(window, ignore)    click-through on or off
+//   move_window(window, x, y)              to logical pixels
+//   close_window(window)                   the close path of a window
+//   monitor_of(window)                     the monitor the window is on
+// Each window keeps its `listeners`.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/shell.hpp"
+
+namespace qm::shell {
+
+template <typename Toolkit, typename Window>
+class WindowThreadShell : public Shell {
+ public:
+  bool has_window(std::string_view label) override {
+    return self().loop().run_and_wait([this, label = std::string(label)] { return self().find(label) != nullptr; });
+  }
+
+  bool listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) override {
+    return on_window(label, [listener = std::move(listener)](Window& window) { window.listeners.push_back(listener); });
+  }
+
+  std::optional<std::string> build_window(const WindowOptions& options) override {
+    return self().loop().run_and_wait([this, options] { return self().build_on_loop(options); });
+  }
+
+  bool set_ignore_cursor_events(std::string_view label, bool ignore) override {
+    return on_window(label, [this, ignore](Window& window) { self().apply_ignore_cursor(window, ignore); });
+  }
+
+  bool set_position(std::string_view label, double x, double y) override {
+    return on_window(label, [this, x, y](Window& window) { self().move_window(window, x, y); });
+  }
+
+  bool request_close(std::string_view label) override {
+    return on_window(label, [this](Window& window) { self().close_window(window); });
+  }
+
+  std::optional<MonitorInfo> current_monitor(std::string_view label) override {
+    return self().loop().run_and_wait([this, label = std::string(label)]() -> std::optional<MonitorInfo> {
+      Window* window = self().find(label);
+      if (!window) return std::nullopt;
+      return self().monitor_of(*window);
+    });
+  }
+
+ protected:
+  // Carries `act` to the windows' thread, where it runs on the window of `label` if there is one.
+  // False when that thread can no longer be reached.
+  template <typename Act>
+  bool on_window(std::string_view label, Act act) {
+    return self().loop().post([this, label = std::string(label), act = std::move(act)]() mutable {
+      if (Window* window = self().find(label)) act(*window);
+    });
+  }
+
+ private:
+  Toolkit& self() { return static_cast<Toolkit&>(*this); }
+};
+
+}  // namespace qm::shell
