@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, everything that building, running and testing need.
+# Installs, from Debian's packages, everything that building, running and testing need, then says
+# in one line each what Debian cannot give (a Node.js recent enough for the page's tools, the .NET
+# SDK for the Windows build) and restores the Windows build's sources where it can. A missing tool
+# fails nothing here: the suites that need it report themselves skipped.
 # Idempotent and quiet: it asks apt only when a package is missing.
 set -euo pipefail
+scripts=$(cd "$(dirname "$0")" && pwd)
+source "$scripts/lib/tools.sh"
 
 packages=(
   # native build and unit tests
@@ -22,27 +27,40 @@ packages=(
   curl
   # page end-to-end tests
   chromium
+  # the page's tools, the program's end-to-end tests (Debian 12's own Node.js is too old for the
+  # page: see node_lack)
+  nodejs npm
 )
+
+# Satisfied by the command as well as by Debian's package: a Node.js from elsewhere (NodeSource's
+# nodejs carries npm and conflicts with Debian's npm package) must not be replaced by Debian's.
+declare -A command_of=([nodejs]=node [npm]=npm)
 
 # The WebView2 SDK for the Windows build comes from NuGet, not Debian; the brotli decoder's sources
 # for it from the npm registry (Debian builds brotli for Linux only); simdjson's single-header
 # sources for it from Debian's own source archive.
+# Each needs its tool; without it the Windows suite is skipped, having said what is missing.
 restore_sdk() {
-  "$(dirname "$0")/restore-webview2-sdk.sh" >/dev/null
-  "$(dirname "$0")/restore-brotli-source.sh" >/dev/null
-  "$(dirname "$0")/restore-simdjson-source.sh" >/dev/null
+  if command -v npm >/dev/null 2>&1; then "$scripts/restore-brotli-source.sh" >/dev/null; fi
+  if dotnet_lack >/dev/null; then "$scripts/restore-webview2-sdk.sh" >/dev/null; fi
+  "$scripts/restore-simdjson-source.sh" >/dev/null
 }
 
 missing=()
 for p in "${packages[@]}"; do
+  if [ -n "${command_of[$p]:-}" ] && command -v "${command_of[$p]}" >/dev/null 2>&1; then continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then restore_sdk; exit 0; fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}" >&2
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-echo "installing: ${missing[*]}" >&2
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# What Debian 12 cannot give, one line each.
+if ! line=$(node_lack); then echo "$line; until then the page, program and Windows suites are skipped" >&2; fi
+if ! line=$(dotnet_lack); then echo "$line; until then the Windows suite is skipped" >&2; fi
 restore_sdk

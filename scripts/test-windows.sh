@@ -12,11 +12,21 @@ cd "$(dirname "$0")/.."
 root=$PWD
 mode=${1:-all}
 
+source scripts/lib/suite.sh
+# The program embeds the page, and the build takes the WebView2 SDK from NuGet.
+if ! lack=$(node_lack); then skip "$lack"; fi
+if ! lack=$(dotnet_lack); then skip "$lack"; fi
+
 # The page first: the program embeds ui/dist, and its suite compares what it serves with it.
+step "building the page (scripts/build-page.sh)"
 ./scripts/build-page.sh
+step "configuring the windows preset"
 cmake --preset windows >/dev/null
+step "cross-building the windows preset"
 cmake --build --preset windows -j 4
+if [ "$mode" = "--bench" ]; then cmake --build --preset windows -j 4 --target precise_wait_bench qm_memory_bench; fi
 [ "$mode" = "--build" ] && exit 0
+step "checking that configuring again rebuilds nothing"
 # Configuring again changes nothing that was built (the generated headers are written only when
 # their content changes), so a run of this script rebuilds only what was edited.
 cmake --preset windows >/dev/null
@@ -37,6 +47,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+step "starting Xvfb and a fresh Wine prefix"
 # 1920 x 1080: the program's windows lie on a virtual desktop of that size, and the real mouse must reach them.
 start_xvfb 41 99 1920x1080x24
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -61,10 +72,11 @@ fi
 
 # Each test program runs whole, in one Wine process: a process per test case, as ctest's discovery
 # would make, costs Wine seconds each.
-echo "--- unit tests under Wine"
+step "unit tests under Wine"
 while IFS= read -r exe; do
   name=$(basename "$exe" .exe)
   t0=$SECONDS
+  step "unit tests under Wine: $name"
   if (cd "$(dirname "$exe")" && timeout 600 wine "./$name.exe" --gtest_brief=1 >"$work/$name.log" 2>&1); then
     echo "$name: passed in $((SECONDS - t0)) s ($(grep -a -o '[0-9]* tests\? from [0-9]* test suites\? ran' "$work/$name.log" | head -1))"
   else
@@ -75,7 +87,7 @@ while IFS= read -r exe; do
 done < <(find "$build/tests" -name '*_tests.exe' | sort)
 wineserver -w
 
-echo "--- end-to-end under Wine"
+step "end-to-end under Wine"
 driver_exe=$build/tests/win32/e2e/e2e_driver.exe
 if [ ! -f "$driver_exe" ]; then
   echo "e2e driver not built (the engine is missing)"; failed=1
@@ -120,7 +132,7 @@ else
   timeout 60 wineserver -w || wineserver -k
 fi
 
-echo "--- the program under the stand-in WebView2 loader"
+step "the program under the stand-in WebView2 loader"
 mkdir -p "$work/program"
 "$root/tests/win32/program/run.sh" "$build" "$work/program" || failed=1
 timeout 60 wineserver -w || wineserver -k

@@ -47,6 +47,7 @@ struct Counts {
 template <typename T, typename Fast, typename Decode, typename Stream>
 Counts run(const std::vector<std::string>& seeds, Fast fast, Decode decode, Stream stream, unsigned seed) {
   std::mt19937 random(seed);
+  const int stride = testing::mutant_stride();
   Counts counts;
   auto check = [&](const std::string& text) {
     ++counts.texts;
@@ -64,7 +65,9 @@ Counts run(const std::vector<std::string>& seeds, Fast fast, Decode decode, Stre
     check(seed_text);
     if (::testing::Test::HasFatalFailure()) return counts;
     for (int i = 0; i < kMutantsPerSeed; ++i) {
-      check(testing::mutate(seed_text, random));
+      const std::string text = testing::mutate(seed_text, random);
+      if (i % stride != 0) continue;
+      check(text);
       if (::testing::Test::HasFatalFailure()) return counts;
     }
   }
@@ -84,9 +87,11 @@ TEST_P(FastReaderDifferentialWithParsers, MacroListsReadAsTheStreamingReaderRead
       [this](std::string_view text) { return decode_macro_list(text, parsers()); }, detail::stream_decode_macro_list,
       20261214);
   // The mutations must reach both sides: texts the fast reader takes, and texts it leaves.
-  EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
-  EXPECT_GT(counts.accepted, counts.fast) << counts.texts << " texts";
-  EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
+  if (testing::mutant_stride() == 1) {
+    EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
+    EXPECT_GT(counts.accepted, counts.fast) << counts.texts << " texts";
+    EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
+  }
 }
 
 // A text with the room past its end that the on-demand reader may read, as the file reader leaves it.
@@ -105,17 +110,21 @@ TEST_P(FastReaderDifferentialWithParsers, MacroListsReadInPlaceAsTheStreamingRea
       [this](std::string_view text) { return fast_read_macro_list_in_place(with_room(text), parsers()); },
       [this](std::string_view text) { return decode_macro_list_in_place(with_room(text), parsers()); },
       detail::stream_decode_macro_list, 20261215);
-  EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
-  EXPECT_GT(counts.accepted, counts.fast) << counts.texts << " texts";
-  EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
+  if (testing::mutant_stride() == 1) {
+    EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
+    EXPECT_GT(counts.accepted, counts.fast) << counts.texts << " texts";
+    EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
+  }
 }
 
 TEST_P(FastReaderDifferentialWithParsers, SettingsReadAsTheStreamingReaderReadsThem) {
   const Counts counts = run<AppSettings>(
       testing::settings_seeds(), [this](std::string_view text) { return fast_read_settings(text, parsers()); },
       [this](std::string_view text) { return decode_settings(text, parsers()); }, detail::stream_decode_settings, 7);
-  EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
-  EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
+  if (testing::mutant_stride() == 1) {
+    EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
+    EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FreshOrKept, FastReaderDifferentialWithParsers, ::testing::Bool(),

@@ -1,6 +1,8 @@
 #include "mutation_corpus.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
 #include "model/macro_json.hpp"
@@ -70,6 +72,12 @@ std::vector<std::string> macro_list_seeds() {
 std::vector<std::string> settings_seeds() {
   return {R"({"snapTap":true})", "{\n  \"snapTap\": false\n}", "[true]", R"({"theme":"dark","snapTap":true,"n":-0})",
           R"({"snapTap":true,"snapTap":false})", R"( [ false ] )"};
+}
+
+int mutant_stride() {
+  const char* percent = std::getenv("QM_MUTANTS_PERCENT");
+  const int share = percent == nullptr ? 100 : std::atoi(percent);
+  return share < 1 || share >= 100 ? 1 : std::max(1, 100 / share);
 }
 
 std::string mutate(const std::string& original, std::mt19937& random) {

@@ -14,6 +14,13 @@ std::vector<std::string> macro_list_seeds();
 // Settings texts.
 std::vector<std::string> settings_seeds();
 
+// Which of a seed's mutants a differential test reads: every one, or every n-th (n returned here)
+// where the environment's QM_MUTANTS_PERCENT names a share (1 to 99). The mutants are made all the
+// same, so a share reads a subset of the very texts a whole run reads. The sanitizer suite reads a
+// share once the plain build has read them all: the same reads cost many times more under a
+// sanitizer. Checks that the corpus reaches both sides of a reader hold for the whole corpus only.
+int mutant_stride();
+
 // One to three random edits of `text`: bytes deleted, inserted, replaced or repeated, a number
 // swapped for one at an edge, a minus sign or an escape put in, the text cut short.
 std::string mutate(const std::string& text, std::mt19937& random);
