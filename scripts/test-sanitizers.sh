@@ -22,6 +22,6 @@ step "configuring the tsan preset"
 cmake --preset tsan >/dev/null
 # Only what runs under it: the engine's and the application core's tests.
 step "building the engine's and the application core's tests under TSan"
-cmake --build --preset tsan --target qm_engine_tests qm_app_tests
+cmake --build --preset tsan --target qm_engine_tests qm_core_tests
 step "running the engine's and the application core's tests under TSan (ctest --preset tsan)"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$(nproc)" -L "engine|app" --no-tests=ignore
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$(nproc)" -L "engine|core" --no-tests=ignore

@@ -65,7 +65,7 @@ failed=0
 
 if [ "$mode" = "--bench" ]; then
   wine "$build/bench/win32/precise_wait_bench.exe" 2>/dev/null
-  wine "$build/bench/app/qm_memory_bench.exe" 2>/dev/null
+  wine "$build/bench/core/qm_memory_bench.exe" 2>/dev/null
   wineserver -w
   exit 0
 fi

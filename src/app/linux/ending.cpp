@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/main_window_close.hpp"
+#include "core/main_window_close.hpp"
 #include "platform/linux/process_end.hpp"
 #include "platform/linux/x11/x11_input_port.hpp"
 

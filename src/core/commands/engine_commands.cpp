@@ -1,4 +1,4 @@
-#include "lib/commands/engine_commands.hpp"
+#include "core/commands/engine_commands.hpp"
 
 #include "engine/engine_operations.hpp"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/engine_operations.hpp"
-#include "lib/commands/invoke_handler.hpp"
-#include "lib/main_window_close.hpp"
+#include "core/commands/invoke_handler.hpp"
+#include "core/main_window_close.hpp"
 #include "model/macro_model.hpp"
 #ifdef _WIN32
 #include "platform/win32/files.hpp"

@@ -4,13 +4,13 @@
 #include <thread>
 
 #include "app_fixture.hpp"
-#include "lib/commands/storage_commands.hpp"
+#include "core/commands/storage_commands.hpp"
 #include "model/macro_json.hpp"
-#include "lib/storage/data_folder.hpp"
-#include "lib/storage/json_store.hpp"
+#include "core/storage/data_folder.hpp"
+#include "core/storage/json_store.hpp"
 #include "model/utf8.hpp"
 
-namespace qm::testing_support {
+namespace qm::test {
 namespace {
 
 using nlohmann::json;
@@ -314,4 +314,4 @@ TEST(Utf8, WholeTextCheckAgreesWithSequenceWalk) {
 }
 
 }  // namespace
-}  // namespace qm::testing_support
+}  // namespace qm::test

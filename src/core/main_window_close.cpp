@@ -1,4 +1,4 @@
-#include "lib/main_window_close.hpp"
+#include "core/main_window_close.hpp"
 
 #include <chrono>
 #include <cstdlib>

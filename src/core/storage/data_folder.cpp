@@ -1,4 +1,4 @@
-#include "lib/storage/data_folder.hpp"
+#include "core/storage/data_folder.hpp"
 
 #include "config/app_identity.hpp"
 

@@ -18,23 +18,23 @@
 
 #include "engine/engine_operations.hpp"
 #include "config/app_identity.hpp"
-#include "lib/commands/invoke_handler.hpp"
-#include "lib/main_window_close.hpp"
+#include "core/commands/invoke_handler.hpp"
+#include "core/main_window_close.hpp"
 #include "shell/headless/headless_shell.hpp"
 
 #ifdef _WIN32
 #include "platform/win32/files.hpp"
-namespace qm::testing_support {
+namespace qm::test {
 using NativeFilesPort = platform::win32::Win32Files;
 }
 #else
 #include "platform/linux/files.hpp"
-namespace qm::testing_support {
+namespace qm::test {
 using NativeFilesPort = platform::linux_port::LinuxFiles;
 }
 #endif
 
-namespace qm::testing_support {
+namespace qm::test {
 
 namespace fs = std::filesystem;
 
@@ -221,4 +221,4 @@ class AppTest : public ::testing::Test {
 
 inline const shell::headless::CallAnswer kNullAnswer{true, "null"};
 
-}  // namespace qm::testing_support
+}  // namespace qm::test

@@ -1,9 +1,9 @@
-#include "lib/storage/load_from_disk.hpp"
+#include "core/storage/load_from_disk.hpp"
 
 #include <string>
 
 #include "model/macro_json.hpp"
-#include "lib/storage/data_folder.hpp"
+#include "core/storage/data_folder.hpp"
 #include "model/utf8.hpp"
 
 namespace qm::core {

@@ -1,11 +1,11 @@
-#include "lib/commands/storage_commands.hpp"
+#include "core/commands/storage_commands.hpp"
 
 #include "engine/engine_operations.hpp"
 #include "model/json_parsers.hpp"
 #include "model/macro_json.hpp"
-#include "lib/storage/data_folder.hpp"
-#include "lib/storage/json_store.hpp"
-#include "lib/storage/load_from_disk.hpp"
+#include "core/storage/data_folder.hpp"
+#include "core/storage/json_store.hpp"
+#include "core/storage/load_from_disk.hpp"
 
 namespace qm::core {
 

@@ -1,4 +1,4 @@
-#include "lib/commands/invoke_handler.hpp"
+#include "core/commands/invoke_handler.hpp"
 
 #include <array>
 #include <exception>
@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "lib/commands/engine_commands.hpp"
-#include "lib/commands/storage_commands.hpp"
-#include "lib/hud_window.hpp"
+#include "core/commands/engine_commands.hpp"
+#include "core/commands/storage_commands.hpp"
+#include "core/hud_window.hpp"
 #include "model/fast_record_reader.hpp"
 #include "model/record_reader.hpp"
 #include "shell/command_arguments.hpp"

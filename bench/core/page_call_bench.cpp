@@ -12,8 +12,8 @@
 #include <string>
 
 #include "engine/engine_operations.hpp"
-#include "lib/commands/invoke_handler.hpp"
-#include "lib/main_window_close.hpp"
+#include "core/commands/invoke_handler.hpp"
+#include "core/main_window_close.hpp"
 #include "model/fast_record_reader.hpp"
 #include "model/json_parsers.hpp"
 #include "model/parsed_json.hpp"

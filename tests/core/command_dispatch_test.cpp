@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "app_fixture.hpp"
-#include "lib/storage/data_folder.hpp"
+#include "core/storage/data_folder.hpp"
 
-namespace qm::testing_support {
+namespace qm::test {
 namespace {
 
 using nlohmann::json;
@@ -210,4 +210,4 @@ TEST_F(CommandDispatch, CallsAreNotSerialised) {
 }
 
 }  // namespace
-}  // namespace qm::testing_support
+}  // namespace qm::test

@@ -1,8 +1,8 @@
 // "toggle_hud": building, placing and closing the window "hud", and the engine's HUD flag.
 #include "app_fixture.hpp"
-#include "lib/hud_window.hpp"
+#include "core/hud_window.hpp"
 
-namespace qm::testing_support {
+namespace qm::test {
 namespace {
 
 using nlohmann::json;
@@ -112,4 +112,4 @@ TEST_F(Hud, WindowWorkIsDoneWithoutAnEngine) {
 }
 
 }  // namespace
-}  // namespace qm::testing_support
+}  // namespace qm::test

@@ -25,9 +25,9 @@
 #include <thread>
 
 #include "engine/engine_operations.hpp"
-#include "lib/commands/invoke_handler.hpp"
-#include "lib/commands/storage_commands.hpp"
-#include "lib/main_window_close.hpp"
+#include "core/commands/invoke_handler.hpp"
+#include "core/commands/storage_commands.hpp"
+#include "core/main_window_close.hpp"
 #include "model/json_parsers.hpp"
 #include "model/macro_json.hpp"
 #include "model/utf8.hpp"

@@ -1,4 +1,4 @@
-#include "lib/hud_window.hpp"
+#include "core/hud_window.hpp"
 
 #include <cmath>
 

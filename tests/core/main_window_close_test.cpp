@@ -1,7 +1,7 @@
 // Closing the window "main" ends the program; nothing else does.
 #include "app_fixture.hpp"
 
-namespace qm::testing_support {
+namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -71,4 +71,4 @@ TEST_F(MainWindowClose, OtherEventsAndOtherWindowsPassUntouched) {
 }
 
 }  // namespace
-}  // namespace qm::testing_support
+}  // namespace qm::test

@@ -1,7 +1,7 @@
 // "stop_all", "begin_capture" and "cancel_capture".
 #include "app_fixture.hpp"
 
-namespace qm::testing_support {
+namespace qm::test {
 namespace {
 
 using shell::headless::RecordedEvent;
@@ -75,4 +75,4 @@ TEST_F(EngineCommands, DoNothingBeforeTheEngineExists) {
 }
 
 }  // namespace
-}  // namespace qm::testing_support
+}  // namespace qm::test

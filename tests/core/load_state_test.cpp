@@ -8,10 +8,10 @@
 #endif
 
 #include "app_fixture.hpp"
-#include "lib/storage/data_folder.hpp"
-#include "lib/storage/load_from_disk.hpp"
+#include "core/storage/data_folder.hpp"
+#include "core/storage/load_from_disk.hpp"
 
-namespace qm::testing_support {
+namespace qm::test {
 namespace {
 
 class LoadState : public AppTest {};
@@ -251,4 +251,4 @@ TEST_F(LoadState, AFifoInPlaceOfAFileCountsAsUnreadableAndDoesNotBlock) {
 #endif
 
 }  // namespace
-}  // namespace qm::testing_support
+}  // namespace qm::test

@@ -1,8 +1,8 @@
-#include "lib/storage/json_store.hpp"
+#include "core/storage/json_store.hpp"
 
 #include <string>
 
-#include "lib/storage/data_folder.hpp"
+#include "core/storage/data_folder.hpp"
 
 namespace qm::core {
 namespace {

@@ -6,7 +6,7 @@
 #include "model/json_parsers.hpp"
 #include "model/macro_json.hpp"
 
-namespace qm::testing_support {
+namespace qm::test {
 namespace {
 
 using model::JsonParsers;
@@ -54,4 +54,4 @@ TEST_F(AppTest, AListThatKeptParsersServeLeavesItsMemoryForTheNextCall) {
 }
 
 }  // namespace
-}  // namespace qm::testing_support
+}  // namespace qm::test
