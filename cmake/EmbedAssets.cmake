@@ -17,8 +17,10 @@ function(qm_embed_assets target folder function)
   set(i 0)
   foreach(rel IN LISTS files)
     set(stream ${out}/${i}.br)
+    # --no-copy-stat: the stream takes the time it is written, not its source's (to the second),
+    # which would leave it older than its source and make every build compress it again.
     add_custom_command(OUTPUT ${stream}
-      COMMAND ${QM_BROTLI} --quality=11 --force --output=${stream} ${folder}/${rel}
+      COMMAND ${QM_BROTLI} --quality=11 --force --no-copy-stat --output=${stream} ${folder}/${rel}
       DEPENDS ${folder}/${rel}
       COMMENT "Compressing page file /${rel}"
       VERBATIM)
