@@ -73,7 +73,7 @@ struct Setup {
     engine::ENGINE.set(std::make_shared<engine::EngineState>(shell.handle(), std::move(channel.tx)));
   }
   ~Setup() {
-    engine::ENGINE.reset_for_tests();
+    (void)engine::ENGINE.take();
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }

@@ -84,7 +84,7 @@ struct RunningEngine {
     state->macro_list.failure.set();  // the dispatcher ends at the next event
     (void)state->events_tx->send({engine::InputEvent::KeyUp, 0});
     dispatcher.join();
-    engine::ENGINE.reset_for_tests();
+    (void)engine::ENGINE.take();
   }
   std::shared_ptr<engine::EngineState> state;
   std::thread dispatcher;
@@ -161,7 +161,7 @@ void bench_first_press_without_waiter(bool quick) {
     }
   }
   print("keyboard hook, first press (send, no receiver waiting)", stats_of(first), "ns");
-  engine::ENGINE.reset_for_tests();
+  (void)engine::ENGINE.take();
 }
 
 void bench_trigger_to_first_send(bool quick) {

@@ -112,7 +112,7 @@ void StreamDecodeText(benchmark::State& state) {
   const MacroList list = large_list(static_cast<std::uint32_t>(state.range(0)));
   const std::string text = Pretty ? qm::model::encode_macro_list_pretty(list) : qm::model::encode_macro_list_compact(list);
   for (auto _ : state) {
-    auto decoded = qm::model::detail::stream_decode_macro_list(text);
+    auto decoded = qm::model::stream_decode_macro_list(text);
     if (!decoded.ok()) state.SkipWithError(decoded.error().c_str());
     benchmark::DoNotOptimize(decoded);
   }

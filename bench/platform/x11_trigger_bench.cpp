@@ -147,7 +147,7 @@ bool measure(const char* title, int presses, std::chrono::microseconds idle, con
   int unsent = 0, unstopped = 0;
   for (int i = 0; i < presses; ++i) {
     g_marks.clear();
-    std::this_thread::sleep_for(idle);  // every thread on the road is asleep again
+    std::this_thread::sleep_for(idle);  // every thread on the path is asleep again
     const auto t0 = now_ticks();
     key(true);
     const auto deadline = Clock::now() + 2s;

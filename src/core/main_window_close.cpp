@@ -14,7 +14,9 @@ void on_main_window_event(shell::AppHandle app, std::string_view label, const sh
 }
 
 void stop_every_macro(shell::AppHandle app) {
-  if (auto engine = engine::ENGINE.get()) {
+  // Taken out of the holder before the stop: the hooks then pass every event on untouched, so a
+  // trigger pressed in the players' grace starts no macro that the exit would end with its keys down.
+  if (auto engine = engine::ENGINE.take()) {
     engine::stop_all_running(*engine);
     constexpr auto players_grace = std::chrono::milliseconds(300);
     if (auto* clock = app.platform().clock)

@@ -19,7 +19,8 @@ void on_main_window_event(shell::AppHandle app, std::string_view label, const sh
 // and ends the process with `exit_code`. Any thread may call it.
 [[noreturn]] void close_program(shell::AppHandle app, int exit_code);
 
-// The first half of the close: stops every running macro and waits the players' 300 ms, in which
+// The first half of the close, for good: takes the engine out of its holder, so that no trigger
+// starts a macro from then on, stops every running macro and waits the players' 300 ms, in which
 // they release what they hold. Nothing when the engine has not started.
 void stop_every_macro(shell::AppHandle app);
 

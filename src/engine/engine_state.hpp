@@ -100,35 +100,27 @@ inline void send_input_event(const EngineState& state, InputEvent::Kind kind, st
   if (!state.players.wake_early()) state.events_tx->wake_receiver();
 }
 
-// The process-wide, once-initialised holder of the shared state.
+// The process-wide holder of the shared state. The hook procedures take no context, so they find
+// the state here on every event.
 class EngineHolder {
  public:
   // The state, or nothing while the holder is empty.
-  std::shared_ptr<EngineState> get() const {
-    if (!set_.load(std::memory_order_acquire)) return nullptr;
-    return state_;
-  }
+  std::shared_ptr<EngineState> get() const { return state_.load(std::memory_order_acquire); }
 
-  // Sets the holder once; a later offer leaves it unchanged and releases the offered reference.
+  // Fills an empty holder; an offer to a full one leaves it unchanged and releases the offered reference.
   bool set(std::shared_ptr<EngineState> state) {
-    std::lock_guard lock(setting_);
-    if (set_.load(std::memory_order_relaxed)) return false;
-    state_ = std::move(state);
-    set_.store(true, std::memory_order_release);
-    return true;
+    std::shared_ptr<EngineState> empty;
+    return state_.compare_exchange_strong(empty, std::move(state), std::memory_order_acq_rel);
   }
 
-  // Tests only: empties the holder again. Nothing may be using it at that moment.
-  void reset_for_tests() {
-    std::lock_guard lock(setting_);
-    set_.store(false, std::memory_order_release);
-    state_.reset();
-  }
+  // Empties the holder and gives back what it held. The program takes the state as it ends, so a
+  // trigger pressed while the macros are being stopped finds no engine and starts nothing that the
+  // exit would cut short with its keys down. A hook that found the state a moment before keeps its
+  // own reference, so the state outlives every user.
+  std::shared_ptr<EngineState> take() { return state_.exchange(nullptr, std::memory_order_acq_rel); }
 
  private:
-  std::mutex setting_;
-  std::atomic<bool> set_{false};
-  std::shared_ptr<EngineState> state_;
+  std::atomic<std::shared_ptr<EngineState>> state_;
 };
 
 extern EngineHolder ENGINE;

@@ -32,8 +32,8 @@ struct PlayerJob {
 };
 
 // What a woken player does before it watches for its job: the dispatcher's role, for the presses
-// the hooks queued without waking the dispatcher thread. `take_up` returns what it left undone
-// (waking the announcer, making a spare player), which the player has `finish` do once its macro's
+// the hooks queued without waking the dispatcher thread. `run` returns what it left undone
+// (waking the announcer, making a spare player), which the player has `complete` do once its macro's
 // first sends are out when the role handed it a job (see play_until_stopped), or at once otherwise.
 class WokenPlayerWork {
  public:

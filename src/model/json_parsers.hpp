@@ -48,11 +48,6 @@ class JsonParsers {
   // An idle parser, or a fresh one when none is idle: of each kind, kept apart.
   Lease take();
   OnDemandLease take_on_demand();
-  // How many parsers of each kind are idle now.
-  std::size_t idle() const;
-  std::size_t idle_on_demand() const;
-  // The longest text an idle parser of either kind is sized for (0 when none is idle).
-  std::size_t idle_capacity() const;
 
   // A parser of either kind for whoever keeps none (a fresh one, freed when let go).
   static Lease fresh();

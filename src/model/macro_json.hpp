@@ -36,26 +36,21 @@ Decoded<AppSettings> decode_settings(std::string_view json_text, JsonParsers* pa
 // The same from text followed by kJsonPadding bytes that may be read (model/json_parsers.hpp), as a
 // buffer's spare capacity: the fast reader reads it where it lies, with no padded copy.
 Decoded<MacroList> decode_macro_list_in_place(std::string_view json_text, JsonParsers* parsers = nullptr);
+// The streaming reader that reads every text the fast reader leaves: every rejection and its
+// message come from here, so what the decoders above answer always equals what these answer.
+Decoded<MacroList> stream_decode_macro_list(std::string_view json_text);
+Decoded<AppSettings> stream_decode_settings(std::string_view json_text);
 
 // Records are always written as objects with every member, absent ones as null.
 std::string encode_macro_list_pretty(const MacroList& list);
 std::string encode_macro_list_compact(const MacroList& list);
 std::string encode_settings_pretty(const AppSettings& settings);
-std::string encode_settings_compact(const AppSettings& settings);
-// The streaming reader alone, without the fast reader in front of it: what the decoders answer
-// must always equal these (tests and benchmarks compare them).
-namespace detail {
-Decoded<MacroList> stream_decode_macro_list(std::string_view json_text);
-Decoded<AppSettings> stream_decode_settings(std::string_view json_text);
-}  // namespace detail
 
 // The same as values inside a larger text (an answer that holds the list and the settings).
 void write_macro_list(JsonTextWriter& out, const MacroList& list);
-// The exact length of the list's text in this layout, written where `depth` objects and arrays are
-// open, so that a writer can be given the room of the whole text at once.
-std::size_t macro_list_text_size(const MacroList& list, JsonLayout layout, std::size_t depth = 0);
-// The same length as if no text in the list needed an escape: exact nearly always, never more than
-// the text, and far quicker to work out. The room to give a writer.
+// The length of the list's text in this layout, written where `depth` objects and arrays are open,
+// as if no text in the list needed an escape: exact nearly always, never more than the text, and far
+// quicker to work out than the exact length. The room to give a writer.
 std::size_t macro_list_text_room(const MacroList& list, JsonLayout layout, std::size_t depth = 0);
 void write_settings(JsonTextWriter& out, const AppSettings& settings);
 

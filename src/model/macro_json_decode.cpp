@@ -80,28 +80,24 @@ Decoded<T> decode_text(std::string_view text) {
 
 }  // namespace
 
+Decoded<MacroList> stream_decode_macro_list(std::string_view json_text) { return decode_text<MacroList>(json_text); }
+Decoded<AppSettings> stream_decode_settings(std::string_view json_text) { return decode_text<AppSettings>(json_text); }
+
 // The fast reader answers only where it is sure; the streaming reader reads everything else, so
 // every result and message is the streaming reader's.
 Decoded<MacroList> decode_macro_list(std::string_view json_text, JsonParsers* parsers) {
   if (auto fast = fast_read_macro_list(json_text, parsers)) return {std::move(*fast)};
-  return decode_text<MacroList>(json_text);
+  return stream_decode_macro_list(json_text);
 }
 
 Decoded<MacroList> decode_macro_list_in_place(std::string_view json_text, JsonParsers* parsers) {
   if (auto fast = fast_read_macro_list_in_place(json_text, parsers)) return {std::move(*fast)};
-  return decode_text<MacroList>(json_text);
+  return stream_decode_macro_list(json_text);
 }
 
 Decoded<AppSettings> decode_settings(std::string_view json_text, JsonParsers* parsers) {
   if (auto fast = fast_read_settings(json_text, parsers)) return {*fast};
-  return decode_text<AppSettings>(json_text);
+  return stream_decode_settings(json_text);
 }
-
-namespace detail {
-
-Decoded<MacroList> stream_decode_macro_list(std::string_view json_text) { return decode_text<MacroList>(json_text); }
-Decoded<AppSettings> stream_decode_settings(std::string_view json_text) { return decode_text<AppSettings>(json_text); }
-
-}  // namespace detail
 
 }  // namespace qm::model

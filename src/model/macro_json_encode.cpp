@@ -201,12 +201,6 @@ void write_list(JsonTextWriter& out, const Joints& joints, const MacroList& list
 
 }  // namespace
 
-std::size_t macro_list_text_size(const MacroList& list, JsonLayout layout, std::size_t depth) {
-  TextSize<true> size;
-  write_list(size, Joints(layout, depth), list);
-  return size.bytes;
-}
-
 std::size_t macro_list_text_room(const MacroList& list, JsonLayout layout, std::size_t depth) {
   TextSize<false> size;
   write_list(size, Joints(layout, depth), list);
@@ -235,21 +229,14 @@ std::string encode_list(const MacroList& list, JsonLayout layout) {
   return out.take();
 }
 
-std::string encode_settings(const AppSettings& settings, JsonLayout layout) {
-  JsonTextWriter out(layout, 32);
-  write_settings(out, settings);
-  return out.take();
-}
-
 }  // namespace
 
 std::string encode_macro_list_pretty(const MacroList& list) { return encode_list(list, JsonLayout::pretty); }
 std::string encode_macro_list_compact(const MacroList& list) { return encode_list(list, JsonLayout::compact); }
 std::string encode_settings_pretty(const AppSettings& settings) {
-  return encode_settings(settings, JsonLayout::pretty);
-}
-std::string encode_settings_compact(const AppSettings& settings) {
-  return encode_settings(settings, JsonLayout::compact);
+  JsonTextWriter out(JsonLayout::pretty, 32);
+  write_settings(out, settings);
+  return out.take();
 }
 
 }  // namespace qm::model

@@ -35,11 +35,6 @@ JsonParsers::OnDemandLease JsonParsers::take_on_demand() {
   return OnDemandLease(parser.release(), GiveBack{this});
 }
 
-std::size_t JsonParsers::idle_on_demand() const {
-  std::lock_guard lock(mutex_);
-  return idle_on_demand_.size();
-}
-
 void JsonParsers::give_back(OnDemandParser* returned) {
   std::unique_ptr<OnDemandParser> parser(returned);
   if (parser->parser.capacity() > kLargestKept) return;
@@ -58,19 +53,6 @@ JsonParsers::Lease JsonParsers::take() {
   }
   if (!parser) parser = std::make_unique<simdjson::dom::parser>();
   return Lease(parser.release(), GiveBack{this});
-}
-
-std::size_t JsonParsers::idle() const {
-  std::lock_guard lock(mutex_);
-  return idle_.size();
-}
-
-std::size_t JsonParsers::idle_capacity() const {
-  std::lock_guard lock(mutex_);
-  std::size_t largest = 0;
-  for (const auto& parser : idle_) largest = std::max(largest, parser->capacity());
-  for (const auto& parser : idle_on_demand_) largest = std::max(largest, parser->parser.capacity());
-  return largest;
 }
 
 void JsonParsers::give_back(simdjson::dom::parser* returned) {

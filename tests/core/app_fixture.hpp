@@ -174,7 +174,7 @@ inline void write_bytes(const fs::path& file, std::string_view bytes) {
 
 class AppTest : public ::testing::Test {
  protected:
-  ~AppTest() override { engine::ENGINE.reset_for_tests(); }
+  ~AppTest() override { (void)engine::ENGINE.take(); }
 
   // Publishes an engine state, as the setup callback would.
   engine::EngineState& start_engine() {

@@ -21,7 +21,11 @@ TEST_F(MainWindowClose, StopsEveryMacroPausesAndExitsWithZero) {
   start_engine();
   auto flag = mark_running("m");
   bool stopped_before_pause = false;
-  clock.on_sleep = [&] { stopped_before_pause = !flag->load() && running_count() == 0; };
+  bool hooks_find_no_engine = false;  // so a trigger pressed in the pause starts nothing
+  clock.on_sleep = [&] {
+    stopped_before_pause = !flag->load() && running_count() == 0;
+    hooks_find_no_engine = engine::ENGINE.get() == nullptr;
+  };
   try {
     shell.close_by_system("main");
     FAIL() << "the process went on";
@@ -29,6 +33,7 @@ TEST_F(MainWindowClose, StopsEveryMacroPausesAndExitsWithZero) {
     EXPECT_EQ(exit.code, 0);
   }
   EXPECT_TRUE(stopped_before_pause);
+  EXPECT_TRUE(hooks_find_no_engine);
   EXPECT_EQ(clock.sleeps(), std::vector<std::chrono::nanoseconds>{300ms});
 }
 

@@ -3,6 +3,7 @@
 // leaves its memory for the next call.
 #include "app_fixture.hpp"
 
+#include "kept_parsers.hpp"
 #include "model/json_parsers.hpp"
 #include "model/macro_json.hpp"
 
@@ -31,12 +32,12 @@ TEST_F(AppTest, ALargeListKeepsNoParserAndGivesBackWhatItsCallFreed) {
 
   ASSERT_EQ(shell.call_message(save_message(large)), kNullAnswer);
   EXPECT_EQ(memory.asked.load(), 1) << "the save did not give back what it freed";
-  EXPECT_LE(shell.json_parsers().idle_capacity(), JsonParsers::kLargestKept) << "a parser sized for the large list is kept";
+  EXPECT_LE(test::largest_kept_parser(shell.json_parsers()), JsonParsers::kLargestKept) << "a parser sized for the large list is kept";
 
   const auto answer = shell.call("load_state");
   ASSERT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(memory.asked.load(), 2) << "the load did not give back what it freed";
-  EXPECT_LE(shell.json_parsers().idle_capacity(), JsonParsers::kLargestKept) << "a parser sized for the large file is kept";
+  EXPECT_LE(test::largest_kept_parser(shell.json_parsers()), JsonParsers::kLargestKept) << "a parser sized for the large file is kept";
   EXPECT_EQ(engine_macros(), large);
 }
 
@@ -49,7 +50,7 @@ TEST_F(AppTest, AListThatKeptParsersServeLeavesItsMemoryForTheNextCall) {
   ASSERT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(memory.asked.load(), 0) << "a list of " << JsonParsers::kLargestKept / 4 << " bytes gave its memory back";
   // The file was read with a parser that is kept for the next read.
-  EXPECT_GE(shell.json_parsers().idle_capacity(), JsonParsers::kLargestKept / 4);
+  EXPECT_GE(test::largest_kept_parser(shell.json_parsers()), JsonParsers::kLargestKept / 4);
   EXPECT_EQ(engine_macros(), small);
 }
 

@@ -452,7 +452,7 @@ TEST_F(DispatcherWithPlayersTest, AStoppedPlayerWaitsParkedAndTakesTheNextStart)
 
 // A woken player reads its work without a reference of its own: one unset while the player is at
 // it, with every other reference to it gone, must still be whole when the player finishes it.
-TEST_F(DispatcherWithPlayersTest, ADutyUnsetWhileAPlayerIsAtItStaysWholeUntilItIsDone) {
+TEST_F(DispatcherWithPlayersTest, AWorkUnsetWhileAPlayerIsAtItStaysWholeUntilItIsDone) {
   struct Gate {
     std::mutex mutex;
     std::condition_variable changed;

@@ -94,7 +94,7 @@ TEST_F(KeyboardHookTest, OwnInputPassesWithoutAnyEffectEvenEndAndWhileCapturing)
 TEST_F(KeyboardHookTest, NegativeCodeOrEmptyHolderPassesOnUntouched) {
   EXPECT_EQ(key(kWmKeyDown, kA, 0, -1), HookVerdict::PassOn);
   EXPECT_FALSE(state->key_down[kA].load());
-  engine::ENGINE.reset_for_tests();
+  (void)engine::ENGINE.take();
   state->capturing = true;
   EXPECT_EQ(key(kWmKeyDown, kA), HookVerdict::PassOn);
   EXPECT_EQ(key(kWmKeyDown, engine::kVkEnd), HookVerdict::PassOn);

@@ -140,7 +140,7 @@ TEST_F(MouseHookTest, WithoutAThreadForTheSnapClickTheLeftPressGoesThrough) {
 TEST_F(MouseHookTest, NegativeCodeOrEmptyHolderCountsNothing) {
   MouseHookRecord record;
   EXPECT_EQ(mouse_hook_proc(-1, kWmLButtonDown, record), HookVerdict::PassOn);
-  engine::ENGINE.reset_for_tests();
+  (void)engine::ENGINE.take();
   state->capturing = true;
   EXPECT_EQ(mouse(kWmLButtonDown), HookVerdict::PassOn);
   EXPECT_EQ(lefts(), 0u);

@@ -46,7 +46,7 @@ TEST(FocusListener, FollowsOnlyFocusEventsAndNothingWhileTheHolderIsEmpty) {
   EXPECT_TRUE(state->main_focused.load());
   engine::on_main_window_focus({WindowEventKind::Focused, false});
   EXPECT_FALSE(state->main_focused.load());
-  engine::ENGINE.reset_for_tests();
+  (void)engine::ENGINE.take();
 }
 
 // The whole engine as setup_app starts it, on a simulated machine. Its threads are detached and
@@ -64,7 +64,7 @@ class StartedEngineTest : public ::testing::Test {
       state->macro_list.failure.set();
       (void)state->events_tx->send({engine::InputEvent::KeyUp, 0});
     }
-    engine::ENGINE.reset_for_tests();
+    (void)engine::ENGINE.take();
   }
   SimMachine& machine;
 

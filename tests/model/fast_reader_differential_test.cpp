@@ -11,6 +11,7 @@
 #include "model/json_parsers.hpp"
 #include "model/parsed_json.hpp"
 #include "model/macro_json.hpp"
+#include "kept_parsers.hpp"
 #include "mutation_corpus.hpp"
 
 namespace qm::model {
@@ -84,7 +85,7 @@ class FastReaderDifferentialWithParsers : public ::testing::TestWithParam<bool> 
 TEST_P(FastReaderDifferentialWithParsers, MacroListsReadAsTheStreamingReaderReadsThem) {
   const Counts counts = run<MacroList>(
       testing::macro_list_seeds(), [this](std::string_view text) { return fast_read_macro_list(text, parsers()); },
-      [this](std::string_view text) { return decode_macro_list(text, parsers()); }, detail::stream_decode_macro_list,
+      [this](std::string_view text) { return decode_macro_list(text, parsers()); }, stream_decode_macro_list,
       20261214);
   // The mutations must reach both sides: texts the fast reader takes, and texts it leaves.
   if (testing::mutant_stride() == 1) {
@@ -109,7 +110,7 @@ TEST_P(FastReaderDifferentialWithParsers, MacroListsReadInPlaceAsTheStreamingRea
       testing::macro_list_seeds(),
       [this](std::string_view text) { return fast_read_macro_list_in_place(with_room(text), parsers()); },
       [this](std::string_view text) { return decode_macro_list_in_place(with_room(text), parsers()); },
-      detail::stream_decode_macro_list, 20261215);
+      stream_decode_macro_list, 20261215);
   if (testing::mutant_stride() == 1) {
     EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
     EXPECT_GT(counts.accepted, counts.fast) << counts.texts << " texts";
@@ -120,7 +121,7 @@ TEST_P(FastReaderDifferentialWithParsers, MacroListsReadInPlaceAsTheStreamingRea
 TEST_P(FastReaderDifferentialWithParsers, SettingsReadAsTheStreamingReaderReadsThem) {
   const Counts counts = run<AppSettings>(
       testing::settings_seeds(), [this](std::string_view text) { return fast_read_settings(text, parsers()); },
-      [this](std::string_view text) { return decode_settings(text, parsers()); }, detail::stream_decode_settings, 7);
+      [this](std::string_view text) { return decode_settings(text, parsers()); }, stream_decode_settings, 7);
   if (testing::mutant_stride() == 1) {
     EXPECT_GT(counts.fast, counts.texts / 50) << counts.texts << " texts";
     EXPECT_LT(counts.accepted, counts.texts / 2) << counts.texts << " texts";
@@ -190,7 +191,7 @@ TEST(FastReaderDifferential, InPlaceReadsEveryValueItMeets) {
     const std::string text = with_room(c.text);
     const auto fast = fast_read_macro_list_in_place(text);
     EXPECT_EQ(fast.has_value(), c.fast) << printable(c.text);
-    const auto streamed = detail::stream_decode_macro_list(c.text);
+    const auto streamed = stream_decode_macro_list(c.text);
     if (fast) {
       ASSERT_TRUE(streamed.ok()) << printable(c.text);
       EXPECT_EQ(*fast, streamed.value()) << printable(c.text);
@@ -200,42 +201,48 @@ TEST(FastReaderDifferential, InPlaceReadsEveryValueItMeets) {
 }
 
 // Kept parsers lend their memory to one read after another: a few are kept, none sized for a text
-// above the bound, and a text above 4 MB is read by the fast reader then.
+// above the bound, and a text above 4 MB is read by the fast reader then. The two kinds are kept
+// apart, by the same rules.
 TEST(FastReaderDifferential, KeptParsersAreReusedAndBounded) {
   JsonParsers parsers;
+  const std::string large = "[]" + std::string(4'000'000, ' ');
   {
     auto first = parsers.take();
     auto second = parsers.take();
     auto third = parsers.take();
     EXPECT_NE(first.get(), second.get());
-    EXPECT_EQ(parsers.idle(), 0u);
+    for (auto* parser : {first.get(), second.get(), third.get()}) ASSERT_EQ(parser->allocate(1000), simdjson::SUCCESS);
   }
-  EXPECT_EQ(parsers.idle(), JsonParsers::kKept);
-  const std::string large = "[]" + std::string(4'000'000, ' ');
+  EXPECT_EQ(test::kept_dom_parsers(parsers).warm, JsonParsers::kKept);  // the third one was freed
   ASSERT_TRUE(fast_read_macro_list(large, &parsers).has_value());
-  EXPECT_EQ(parsers.idle(), JsonParsers::kKept);
+  EXPECT_EQ(test::kept_dom_parsers(parsers).warm, JsonParsers::kKept);
+  EXPECT_GE(test::kept_dom_parsers(parsers).largest, large.size());  // the read took a kept one
   {
     auto parser = parsers.take();
     ASSERT_EQ(parser->allocate(JsonParsers::kLargestKept + 1), simdjson::SUCCESS);
   }
-  EXPECT_EQ(parsers.idle(), JsonParsers::kKept - 1);  // sized above the bound: freed, not kept
+  EXPECT_EQ(test::kept_dom_parsers(parsers).warm, JsonParsers::kKept - 1);  // sized above the bound: freed, not kept
+  EXPECT_LE(test::kept_dom_parsers(parsers).largest, JsonParsers::kLargestKept);
   EXPECT_FALSE(fast_read_macro_list("[]" + std::string(JsonParsers::kLargestKept, ' '), &parsers).has_value());
+  EXPECT_EQ(test::kept_on_demand_parsers(parsers).warm, 0u);
 
-  // The on-demand parsers are kept apart, by the same rules.
   {
     auto first = parsers.take_on_demand();
     auto second = parsers.take_on_demand();
     auto third = parsers.take_on_demand();
     EXPECT_NE(first.get(), second.get());
+    for (auto* parser : {first.get(), second.get(), third.get()}) ASSERT_EQ(parser->parser.allocate(1000), simdjson::SUCCESS);
   }
-  EXPECT_EQ(parsers.idle_on_demand(), JsonParsers::kKept);
-  ASSERT_TRUE(fast_read_macro_list_in_place(with_room("[]" + std::string(4'000'000, ' ')), &parsers).has_value());
-  EXPECT_EQ(parsers.idle_on_demand(), JsonParsers::kKept);
+  EXPECT_EQ(test::kept_on_demand_parsers(parsers).warm, JsonParsers::kKept);
+  ASSERT_TRUE(fast_read_macro_list_in_place(with_room(large), &parsers).has_value());
+  EXPECT_EQ(test::kept_on_demand_parsers(parsers).warm, JsonParsers::kKept);
+  EXPECT_GE(test::kept_on_demand_parsers(parsers).largest, large.size());
   {
     auto parser = parsers.take_on_demand();
     ASSERT_EQ(parser->parser.allocate(JsonParsers::kLargestKept + 1), simdjson::SUCCESS);
   }
-  EXPECT_EQ(parsers.idle_on_demand(), JsonParsers::kKept - 1);
+  EXPECT_EQ(test::kept_on_demand_parsers(parsers).warm, JsonParsers::kKept - 1);
+  EXPECT_LE(test::kept_on_demand_parsers(parsers).largest, JsonParsers::kLargestKept);
 }
 
 }  // namespace

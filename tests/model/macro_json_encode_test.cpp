@@ -14,6 +14,13 @@ namespace {
 
 constexpr auto kNone = std::nullopt;
 
+// Settings in the answers' layout, as an answer writes them inside its own text.
+std::string settings_compact(const AppSettings& settings) {
+  JsonTextWriter out(JsonLayout::compact);
+  write_settings(out, settings);
+  return out.take();
+}
+
 // A list that touches every member, both trigger kinds, absent and present numbers, an empty
 // step list and texts that need escapes.
 MacroList rich_list() {
@@ -68,7 +75,7 @@ TEST(EncodePretty, WritesTheFileLayoutByteForByte) {
 
 TEST(EncodeCompact, WritesNoWhitespaceAndEveryMember) {
   EXPECT_EQ(encode_macro_list_compact({}), "[]");
-  EXPECT_EQ(encode_settings_compact(AppSettings{false}), R"({"snapTap":false})");
+  EXPECT_EQ(settings_compact(AppSettings{false}), R"({"snapTap":false})");
   EXPECT_EQ(encode_macro_list_compact({MacroDef{"a", "b", kNone, "hold", {Action{"delay", kNone, kNone, 20U}}}}),
             R"([{"id":"a","name":"b","trigger":null,"mode":"hold","actions":[{"type":"delay","vk":null,"button":null,"ms":20}]}])");
 }
@@ -98,41 +105,61 @@ TEST(JsonString, EscapesOnlyQuoteBackslashAndControls) {
   }
 }
 
+// The list's text written where `depth` objects are open (none, or the load answer's object), and
+// that text's own length within it.
+struct ListText {
+  std::string text;
+  std::size_t list_length;
+};
+ListText list_text_at(const MacroList& list, JsonLayout layout, std::size_t depth) {
+  if (depth == 0) {
+    std::string text = layout == JsonLayout::pretty ? encode_macro_list_pretty(list) : encode_macro_list_compact(list);
+    const std::size_t length = text.size();
+    return {std::move(text), length};
+  }
+  // Written by writers given no room at all, so every macro is measured exactly before it is written.
+  JsonTextWriter head(layout);
+  head.begin_object();
+  head.key("macros");
+  const std::size_t before = head.take().size();
+  JsonTextWriter nested(layout);
+  nested.begin_object();
+  nested.key("macros");
+  write_macro_list(nested, list);
+  nested.end_object();
+  std::string text = nested.take();
+  const std::size_t closing = layout == JsonLayout::pretty ? 2 : 1;  // "\n}" or "}"
+  const std::size_t length = text.size() - before - closing;
+  return {std::move(text), length};
+}
+
 TEST(Encode, TheRoomIsTheTextsLengthWhenNoTextNeedsAnEscape) {
   MacroList list = rich_list();
   list.erase(list.begin());  // the one with quotes and a line feed
   list.back().id = "m/2";
   list.back().name = "é😀/\x7f Имя";
   for (const auto layout : {JsonLayout::pretty, JsonLayout::compact})
-    EXPECT_EQ(macro_list_text_room(list, layout), macro_list_text_size(list, layout));
+    for (const std::size_t depth : {0u, 1u})
+      EXPECT_EQ(macro_list_text_room(list, layout, depth), list_text_at(list, layout, depth).list_length) << depth;
 }
 
-// Texts are written into memory sized beforehand, so the size must be the text's to the byte.
-TEST(Encode, TheMeasuredSizeIsTheTextsLengthInBothLayoutsAndAtAnyDepth) {
+// Texts are written into memory sized beforehand: with escapes the room falls short, and the writer
+// must measure exactly where it runs out, above all at the very end of the text.
+TEST(Encode, TheTextIsTheLibrarysInBothLayoutsAndAtAnyDepthWhateverTheRoom) {
   MacroList lists[] = {{}, rich_list(), rich_list()};
-  // Escapes and broken sequences at the very end of the text, where the writer's room runs out.
   lists[2].back().actions.back().type = std::string(40, '\x01') + "\xff\xfe" + std::string(40, '"');
   for (const MacroList& list : lists) {
     for (const auto layout : {JsonLayout::pretty, JsonLayout::compact}) {
-      const std::string alone = layout == JsonLayout::pretty ? encode_macro_list_pretty(list) : encode_macro_list_compact(list);
-      EXPECT_EQ(macro_list_text_size(list, layout), alone.size());
-      // The quick room leaves the escapes out: never more than the text, exact without escapes.
-      EXPECT_LE(macro_list_text_room(list, layout), alone.size());
-      // Inside an object, as the load answer holds it, written by a writer given no room at all.
-      JsonTextWriter out(layout);
-      out.begin_object();
-      out.key("macros");
-      const std::size_t before = out.take().size();
-      JsonTextWriter nested(layout);
-      nested.begin_object();
-      nested.key("macros");
-      write_macro_list(nested, list);
-      nested.end_object();
-      const std::string text = nested.take();
-      EXPECT_EQ(text, layout == JsonLayout::pretty ? oracle::encode_pretty(nlohmann::ordered_json{{"macros", oracle::to_json(list)}})
-                                                   : oracle::encode_compact(nlohmann::ordered_json{{"macros", oracle::to_json(list)}}));
-      const std::size_t closing = layout == JsonLayout::pretty ? 2 : 1;  // "\n}" or "}"
-      EXPECT_EQ(macro_list_text_size(list, layout, 1), text.size() - before - closing);
+      const auto encode = [&](const nlohmann::ordered_json& value) {
+        return layout == JsonLayout::pretty ? oracle::encode_pretty(value) : oracle::encode_compact(value);
+      };
+      const ListText alone = list_text_at(list, layout, 0);
+      EXPECT_EQ(alone.text, encode(oracle::to_json(list)));
+      // The quick room leaves the escapes out: never more than the text.
+      EXPECT_LE(macro_list_text_room(list, layout), alone.list_length);
+      const ListText nested = list_text_at(list, layout, 1);
+      EXPECT_EQ(nested.text, encode(nlohmann::ordered_json{{"macros", oracle::to_json(list)}}));
+      EXPECT_LE(macro_list_text_room(list, layout, 1), nested.list_length);
     }
   }
 }
@@ -143,7 +170,7 @@ TEST(Encode, DirectWriterMatchesTheLibraryDumpOfTheSameValue) {
   EXPECT_EQ(encode_macro_list_compact(list), oracle::encode_compact(oracle::to_json(list)));
   for (const bool snap_tap : {false, true}) {
     EXPECT_EQ(encode_settings_pretty(AppSettings{snap_tap}), oracle::encode_pretty(oracle::to_json(AppSettings{snap_tap})));
-    EXPECT_EQ(encode_settings_compact(AppSettings{snap_tap}), oracle::encode_compact(oracle::to_json(AppSettings{snap_tap})));
+    EXPECT_EQ(settings_compact(AppSettings{snap_tap}), oracle::encode_compact(oracle::to_json(AppSettings{snap_tap})));
   }
 }
 

@@ -50,7 +50,7 @@ class EngineTest : public ::testing::Test {
     rx.emplace(std::move(ends.rx));
     engine::ENGINE.set(state);
   }
-  ~EngineTest() override { engine::ENGINE.reset_for_tests(); }
+  ~EngineTest() override { (void)engine::ENGINE.take(); }
 
   // Every event the hooks have sent so far: a mark sent after them is received last.
   std::vector<engine::InputEvent> drain() {
