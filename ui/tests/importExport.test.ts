@@ -9,7 +9,7 @@ import {
   isStorableText,
   type ImportResult,
 } from '../src/io/importExport';
-import { resetMacroStoreForTests, useMacroStore } from '../src/store/macroStore';
+import { useMacroStore } from '../src/store/macroStore';
 import type { MacroDef } from '../src/types';
 
 let consoleError: ReturnType<typeof vi.spyOn>;
@@ -230,7 +230,6 @@ describe('export', () => {
   });
 
   it('copies with the clipboard interface and says so', async () => {
-    resetMacroStoreForTests();
     useMacroStore.setState({ macros: loaded });
     const writeText = vi.fn().mockResolvedValue(undefined);
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
@@ -242,7 +241,7 @@ describe('export', () => {
   });
 
   it('falls back to the copy command when the clipboard refuses, and still says so', async () => {
-    resetMacroStoreForTests();
+    useMacroStore.setState({ macros: [] });
     const writeText = vi.fn().mockRejectedValue(new Error('denied'));
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     let copied: string | null = null;

@@ -1,17 +1,20 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { installStandInShell, type StandInShell } from './standInShell';
-import { clearListenersForTests, listenerCountForTests } from '../src/bridge';
-import { resetMacroStoreForTests, useMacroStore } from '../src/store/macroStore';
-import { MainPage } from '../src/components/MainPage';
-import { HudPage } from '../src/components/HudPage';
+import { loadPage, type PageLoad } from './pageLoad';
 
 let shell: StandInShell;
-beforeEach(() => {
+let page: PageLoad;
+let useMacroStore: PageLoad['useMacroStore'];
+let MainPage: typeof import('../src/components/MainPage').MainPage;
+let HudPage: typeof import('../src/components/HudPage').HudPage;
+beforeEach(async () => {
   shell = installStandInShell();
   shell.answers.load_state = { macros: [], settings: { snapTap: false } };
-  resetMacroStoreForTests();
-  clearListenersForTests();
+  page = await loadPage();
+  useMacroStore = page.useMacroStore;
+  ({ MainPage } = await import('../src/components/MainPage'));
+  ({ HudPage } = await import('../src/components/HudPage'));
 });
 afterEach(cleanup);
 
@@ -23,8 +26,10 @@ describe('MainPage', () => {
     render(<MainPage />);
     await act(async () => {});
     expect(shell.calls.map((c) => c.cmd)).toEqual(['load_state']);
-    expect(listenerCountForTests('macro-state')).toBe(1);
-    expect(listenerCountForTests('bind-captured')).toBe(1);
+    act(() => shell.send('macro-state', { id: 'x', running: true }));
+    act(() => shell.send('bind-captured', { cancelled: true, kind: 'key', code: 0 }));
+    expect(page.delivered.map((e) => e.event)).toEqual(['macro-state', 'bind-captured']);
+    expect(useMacroStore.getState().running).toEqual({ x: true });
     expect(screen.getByTestId('library').textContent).toContain('Нет сохраненных макросов');
   });
 });
@@ -37,9 +42,9 @@ describe('the name field', () => {
 
   async function editorFor(id: string) {
     shell.answers.load_state = { macros: two, settings: { snapTap: false } };
-    await useMacroStore.getState().init();
-    useMacroStore.getState().selectMacro(id);
     render(<MainPage />);
+    await act(async () => {});
+    act(() => useMacroStore.getState().selectMacro(id));
     return screen.getByTestId('name-field') as HTMLInputElement;
   }
 
@@ -71,11 +76,10 @@ describe('the name field', () => {
 });
 
 describe('the notices about the stored macros', () => {
-  // The frame starts the store once per page load; these tests load the state themselves.
   async function frameWith(answer: unknown) {
     shell.answers.load_state = answer;
-    await useMacroStore.getState().init();
     render(<MainPage />);
+    await act(async () => {});
   }
 
   it('shows a failed save with its error until a save succeeds, and retries on request', async () => {
@@ -172,23 +176,26 @@ describe('HudPage', () => {
     const view = render(<HudPage />);
     view.unmount();
     await act(async () => {});
-    expect(listenerCountForTests('cps')).toBe(0);
+    shell.send('cps', { l: 1, r: 2 });
+    expect(page.delivered).toEqual([]);
     render(<HudPage />);
     await act(async () => {});
     act(() => shell.send('cps', { l: 3, r: 4 }));
     expect(screen.getByTestId('hud-l').textContent).toBe('LMB: 3');
-    expect(listenerCountForTests('cps')).toBe(1);
+    expect(page.delivered).toEqual([{ event: 'cps', payload: { l: 3, r: 4 } }]);
     cleanup();
     await act(async () => {});
-    expect(listenerCountForTests('cps')).toBe(0);
+    shell.send('cps', { l: 5, r: 6 });
+    expect(page.delivered).toHaveLength(1);
   });
 });
 
 describe('the library', () => {
-  it('renders the rows of a long list that are in view, not all of them', () => {
+  it('renders the rows of a long list that are in view, not all of them', async () => {
     const macros = Array.from({ length: 500 }, (_, i) => ({ id: `m${i}`, name: `Macro ${i}`, trigger: null, mode: 'hold', actions: [] }));
-    useMacroStore.setState({ macros });
+    shell.answers.load_state = { macros, settings: { snapTap: false } };
     render(<MainPage />);
+    await act(async () => {});
     const names = screen.getAllByTestId('macro-name').map((e) => e.textContent);
     expect(names.slice(0, 3)).toEqual(['Macro 0', 'Macro 1', 'Macro 2']);
     expect(names.length).toBeLessThan(500);

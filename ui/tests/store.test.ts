@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installStandInShell, type StandInShell } from './standInShell';
-import { resetMacroStoreForTests, useMacroStore } from '../src/store/macroStore';
-import { clearListenersForTests } from '../src/bridge';
+import { loadPage, type PageLoad } from './pageLoad';
 import { newMacroId } from '../src/store/newMacroId';
 import type { MacroDef } from '../src/types';
 
@@ -9,6 +8,7 @@ const macro = (id: string, name = id): MacroDef => ({ id, name, trigger: null, m
 const store = () => useMacroStore.getState();
 
 let shell: StandInShell;
+let useMacroStore: PageLoad['useMacroStore'];
 let consoleError: ReturnType<typeof vi.spyOn>;
 
 async function loadWith(answer: unknown) {
@@ -16,11 +16,10 @@ async function loadWith(answer: unknown) {
   await store().init();
 }
 
-beforeEach(() => {
+beforeEach(async () => {
   vi.useFakeTimers();
   shell = installStandInShell();
-  resetMacroStoreForTests();
-  clearListenersForTests();
+  ({ useMacroStore } = await loadPage());
   consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 

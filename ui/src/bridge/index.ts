@@ -62,13 +62,3 @@ export async function listen<T>(eventName: string, handler: EventHandler<T>): Pr
     handlers.get(eventName)?.delete(entry);
   };
 }
-
-/** Drops every subscription; for tests, which load many pages into one module. */
-export function clearListenersForTests(): void {
-  handlers.clear();
-}
-
-/** How many handlers an event has; for tests. */
-export function listenerCountForTests(eventName: string): number {
-  return handlers.get(eventName)?.size ?? 0;
-}

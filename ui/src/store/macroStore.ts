@@ -50,36 +50,6 @@ let settingsSequence = 0;
 // overwrite every stored macro with an empty (or partial) list. So nothing is saved before then.
 let loaded = false;
 
-// What a fresh page holds, before "load_state" has answered.
-function initialState(): Pick<
-  MacroStoreState,
-  | 'macros'
-  | 'settings'
-  | 'selectedId'
-  | 'running'
-  | 'hudVisible'
-  | 'capturing'
-  | 'captureTarget'
-  | 'saveError'
-  | 'settingsSaveError'
-  | 'corruptCopy'
-  | 'keptFile'
-> {
-  return {
-    macros: [],
-    settings: { snapTap: false },
-    selectedId: null,
-    running: {},
-    hudVisible: false,
-    capturing: false,
-    captureTarget: null,
-    saveError: null,
-    settingsSaveError: null,
-    corruptCopy: null,
-    keptFile: null,
-  };
-}
-
 /** The member "keptFile" of the answer, when it is what the program writes. */
 function keptFileOf(answer: LoadStateAnswer | null): KeptFile | null {
   const kept = answer?.keptFile;
@@ -100,7 +70,18 @@ function errorText(error: unknown): string {
 }
 
 export const useMacroStore = create<MacroStoreState>()((set, get) => ({
-  ...initialState(),
+  // What a fresh page holds, before "load_state" has answered.
+  macros: [],
+  settings: { snapTap: false },
+  selectedId: null,
+  running: {},
+  hudVisible: false,
+  capturing: false,
+  captureTarget: null,
+  saveError: null,
+  settingsSaveError: null,
+  corruptCopy: null,
+  keptFile: null,
 
   async init() {
     try {
@@ -222,13 +203,3 @@ export const useMacroStore = create<MacroStoreState>()((set, get) => ({
     set({ capturing: false, captureTarget: null });
   },
 }));
-
-/** Puts the store back as a fresh page has it; for tests, which load many pages into one module. */
-export function resetMacroStoreForTests(): void {
-  if (saveTimer !== null) clearTimeout(saveTimer);
-  saveTimer = null;
-  loaded = false;
-  saveSequence++;
-  settingsSequence++;
-  useMacroStore.setState(initialState());
-}
