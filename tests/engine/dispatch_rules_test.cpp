@@ -11,9 +11,8 @@
 //   expect: start <id> and stop <id>, in order, separated by commas; End stops in id order.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,43 +20,12 @@
 #include "engine/dispatcher.hpp"
 #include "engine/engine_operations.hpp"
 #include "support/engine_fixture.hpp"
+#include "support/trace_text.hpp"
 
 namespace qm::test {
 namespace {
 
 using engine::InputEvent;
-
-// Splits at `separator` outside quotes and trims spaces; words (split at spaces) lose their quotes.
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  bool quoted = false;
-  bool any = false;
-  const auto flush = [&] {
-    if (any) parts.push_back(part);
-    part.clear();
-    any = false;
-  };
-  for (const char c : text) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-      if (separator != ' ') part += c;
-    } else if (c == separator && !quoted) {
-      flush();
-    } else if (c == ' ' && !quoted && separator != ' ' && !any) {
-      continue;  // leading space
-    } else {
-      part += c;
-      any = true;
-    }
-  }
-  flush();
-  for (std::string& p : parts) {
-    while (!p.empty() && p.back() == ' ' && separator != ' ') p.pop_back();
-  }
-  return parts;
-}
 
 model::Trigger trigger_of(const std::string& name) {
   if (const auto colon = name.rfind(':'); colon != std::string::npos && colon > 0) {
@@ -171,17 +139,6 @@ RulesRun run_rules(const Trace& trace) {
     run.running_after.push_back(running);
   }
   return run;
-}
-
-std::string diff(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
-  std::ostringstream out;
-  const std::size_t n = std::max(expected.size(), actual.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string want = i < expected.size() ? expected[i] : "(nothing)";
-    const std::string got = i < actual.size() ? actual[i] : "(nothing)";
-    out << (want == got ? "    " : "  ! ") << want << (want == got ? "" : "   but got   " + got) << "\n";
-  }
-  return out.str();
 }
 
 class DispatchTraceTest : public EngineTest {

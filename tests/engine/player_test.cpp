@@ -1,29 +1,52 @@
+// The player as traces: a macro written as text, played as the player pool plays it (resting 1 ms
+// after each pass when the pause rule says so) on the simulated desktop and clock until a stop, and
+// every record it handed to the desktop, stamped with the clock's time since the start.
+//
+//   play:   the actions, separated by spaces. d:<vk> and u:<vk> press and release a key by its
+//           virtual-key code (decimal: 65 is A); md:<button> and mu:<button> a mouse button (1 left,
+//           2 right, 3 middle, 4 X1, 5 X2); t:<ms> a delay. - in place of the number leaves it out
+//           (t:- is a delay without its milliseconds). Any other action in full: its type, then the
+//           numbers it carries in brackets: keyDown(button=1,ms=1), keyUp(), KeyDown(vk=65).
+//   stop:   <n> sent: the run flag is cleared as the n-th record goes out; <t>ms: at the end of the
+//           first sleep that reaches t ms (a wait spins through its last 2 ms: a wait of 2 ms or
+//           less never sleeps).
+//   expect: the records sent, separated by commas, or - for none: the time in ms since the start,
+//           then key <scan code in hex> with ext and up for those flags (65 goes out as key 1E,
+//           66 as key 30, 163 as key 1D ext), or mouse <flags> (left-down, x-up, ...) with data:<n>
+//           for a nonzero mouseData. Anything else a record carries shows too: vk <hex> for a
+//           virtual-key code, no-scan without the scan-code flag, flags:<hex> for other bits,
+//           move:<dx>,<dy>, time:<n>, untagged without the own-input tag.
+// Every trace ends with one "macro-state" announcement that the macro stopped.
 #include "engine/player.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <iomanip>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/keyboard_hook.hpp"
 #include "engine/mouse_hook.hpp"
 #include "engine/synthetic_input.hpp"
 #include "support/engine_fixture.hpp"
+#include "support/trace_text.hpp"
 
 namespace qm::test {
 namespace {
 
-using namespace std::chrono_literals;
 using engine::Press;
 using model::Action;
 using platform::sim::SentInput;
 
 Action key_down(std::uint32_t vk) { return {"keyDown", vk, {}, {}}; }
 Action key_up(std::uint32_t vk) { return {"keyUp", vk, {}, {}}; }
-Action mouse_down(std::uint32_t b) { return {"mouseDown", {}, b, {}}; }
-Action mouse_up(std::uint32_t b) { return {"mouseUp", {}, b, {}}; }
 Action delay(std::optional<std::uint32_t> ms) { return {"delay", {}, {}, ms}; }
 
-constexpr std::uint32_t kA = 0x41, kB = 0x42;
+constexpr std::uint32_t kA = 0x41;
 
 // A player's life for one start, as the pool runs it: plays until stopped, then tells the pages.
 void play_macro(shell::AppHandle app, std::string_view id, std::span<const Action> actions, engine::RunFlag flag,
@@ -32,29 +55,240 @@ void play_macro(shell::AppHandle app, std::string_view id, std::span<const Actio
   (void)engine::emit_macro_state(app, {std::string(id), false});
 }
 
-// Plays a macro on the test thread over the driven clock; the player is stopped once it has sent
-// `stop_after` records, and every record is stamped with the clock's time.
-class PlayerTest : public ::testing::Test {
- protected:
-  struct Sent {
-    std::chrono::nanoseconds at;
-    SentInput input;
-  };
-  std::vector<Sent> play(std::vector<Action> actions, std::size_t stop_after, std::optional<bool> pause = std::nullopt) {
-    auto flag = engine::make_run_flag();
-    std::vector<Sent> sent;
-    machine.desktop.set_send_observer([&](const SentInput& input) {
-      sent.push_back({machine.sim_clock.now(), input});
-      if (sent.size() == stop_after) flag->store(false);
-    });
-    const bool pauses = pause.value_or(engine::pauses_after_pass(actions));
-    play_macro(machine.app(), "m", std::move(actions), flag, pauses);
-    return sent;
-  }
-  static std::uint32_t vk_flags(const Sent& s) { return s.input.key.dwFlags; }
-
-  SimMachine machine;
+struct PlayerTrace {
+  std::vector<Action> actions;
+  std::optional<std::size_t> stop_after_sent;
+  std::optional<std::chrono::nanoseconds> stop_at;
+  std::vector<std::string> expected;
 };
+
+// A number, or nothing for -.
+std::optional<std::uint32_t> number_of(const std::string& text, const std::string& word) {
+  if (text == "-") return std::nullopt;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    throw std::invalid_argument("not a number in " + word);
+  }
+  return static_cast<std::uint32_t>(std::stoul(text));
+}
+
+Action action_of(const std::string& word) {
+  if (const auto open = word.find('('); open != std::string::npos && word.back() == ')') {
+    Action action{word.substr(0, open), {}, {}, {}};
+    for (const std::string& field : split(word.substr(open + 1, word.size() - open - 2), ',')) {
+      const auto equals = field.find('=');
+      const std::string name = field.substr(0, equals);
+      const auto value = number_of(equals == std::string::npos ? "" : field.substr(equals + 1), word);
+      if (name == "vk") {
+        action.vk = value;
+      } else if (name == "button") {
+        action.button = value;
+      } else if (name == "ms") {
+        action.ms = value;
+      } else {
+        throw std::invalid_argument("an action carries vk, button and ms: " + word);
+      }
+    }
+    return action;
+  }
+  const auto colon = word.find(':');
+  const std::string kind = word.substr(0, colon);
+  const auto value = number_of(colon == std::string::npos ? "" : word.substr(colon + 1), word);
+  if (kind == "d") return {"keyDown", value, {}, {}};
+  if (kind == "u") return {"keyUp", value, {}, {}};
+  if (kind == "md") return {"mouseDown", {}, value, {}};
+  if (kind == "mu") return {"mouseUp", {}, value, {}};
+  if (kind == "t") return {"delay", {}, {}, value};
+  throw std::invalid_argument("no such action: " + word);
+}
+
+PlayerTrace parse(const std::string& text) {
+  PlayerTrace trace;
+  for (const std::string& section : split(text, '|')) {
+    const auto colon = section.find(':');
+    const std::string name = section.substr(0, colon);
+    const std::string body = colon == std::string::npos ? "" : section.substr(colon + 1);
+    if (name == "play") {
+      for (const std::string& word : split(body, ' ')) trace.actions.push_back(action_of(word));
+    } else if (name == "stop") {
+      const auto words = split(body, ' ');
+      if (words.size() == 2 && words[1] == "sent") {
+        trace.stop_after_sent = number_of(words[0], body);
+      } else if (words.size() == 1 && words[0].size() > 2 && words[0].ends_with("ms")) {
+        trace.stop_at = std::chrono::milliseconds(*number_of(words[0].substr(0, words[0].size() - 2), body));
+      } else {
+        throw std::invalid_argument("a stop is <n> sent or <t>ms: " + body);
+      }
+    } else if (name == "expect") {
+      if (split(body, ' ') != std::vector<std::string>{"-"}) trace.expected = split(body, ',');
+    } else {
+      throw std::invalid_argument("no such section: " + name);
+    }
+  }
+  if (!trace.stop_after_sent && !trace.stop_at) throw std::invalid_argument("a trace needs its stop: " + text);
+  return trace;
+}
+
+std::string hex(std::uint64_t value) {
+  std::ostringstream out;
+  out << std::uppercase << std::hex << std::setw(2) << std::setfill('0') << value;
+  return out.str();
+}
+
+std::string milliseconds_text(std::chrono::nanoseconds since_start) {
+  std::ostringstream out;
+  if (since_start % std::chrono::milliseconds(1) == std::chrono::nanoseconds(0)) {
+    out << since_start / std::chrono::milliseconds(1);
+  } else {
+    out << std::fixed << std::setprecision(6) << std::chrono::duration<double, std::milli>(since_start).count();
+  }
+  return out.str() + "ms";
+}
+
+// One record as the trace shows it: what a player normally sends in a few words, anything else
+// spelled out, so that a wrong field cannot pass unseen.
+std::string record_text(const SentInput& sent) {
+  std::ostringstream out;
+  std::uint64_t extra_info = 0;
+  std::uint32_t time = 0;
+  if (sent.keyboard) {
+    const auto& key = sent.key;
+    std::uint32_t flags = key.dwFlags;
+    out << "key " << hex(key.wScan);
+    if (key.wVk != 0) out << " vk " << hex(key.wVk);
+    if (!(flags & platform::kKeyeventfScanCode)) out << " no-scan";
+    if (flags & platform::kKeyeventfExtendedKey) out << " ext";
+    if (flags & platform::kKeyeventfKeyUp) out << " up";
+    flags &= ~(platform::kKeyeventfScanCode | platform::kKeyeventfExtendedKey | platform::kKeyeventfKeyUp);
+    if (flags != 0) out << " flags:" << hex(flags);
+    extra_info = key.dwExtraInfo;
+    time = key.time;
+  } else {
+    const auto& mouse = sent.mouse;
+    struct Bit {
+      std::uint32_t flag;
+      const char* name;
+    };
+    static constexpr Bit kBits[] = {
+        {platform::kMouseeventfLeftDown, "left-down"},     {platform::kMouseeventfLeftUp, "left-up"},
+        {platform::kMouseeventfRightDown, "right-down"},   {platform::kMouseeventfRightUp, "right-up"},
+        {platform::kMouseeventfMiddleDown, "middle-down"}, {platform::kMouseeventfMiddleUp, "middle-up"},
+        {platform::kMouseeventfXDown, "x-down"},           {platform::kMouseeventfXUp, "x-up"},
+    };
+    std::uint32_t flags = mouse.dwFlags;
+    out << "mouse";
+    char separator = ' ';
+    for (const Bit& bit : kBits) {
+      if (!(flags & bit.flag)) continue;
+      out << separator << bit.name;
+      separator = '+';
+      flags &= ~bit.flag;
+    }
+    if (flags != 0) out << " flags:" << hex(flags);
+    if (mouse.mouseData != 0) out << " data:" << mouse.mouseData;
+    if (mouse.dx != 0 || mouse.dy != 0) out << " move:" << mouse.dx << ',' << mouse.dy;
+    extra_info = mouse.dwExtraInfo;
+    time = mouse.time;
+  }
+  if (time != 0) out << " time:" << time;
+  if (extra_info != engine::kOwnInputTag) out << " untagged";
+  return out.str();
+}
+
+// Clears the run flag of a player that has not met its stop within a few seconds of real time, so
+// that a broken player fails its trace instead of hanging the suite.
+class Watchdog {
+ public:
+  explicit Watchdog(engine::RunFlag flag)
+      : thread_([this, flag = std::move(flag)] {
+          std::unique_lock lock(mutex_);
+          if (changed_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; })) return;
+          fired_ = true;
+          flag->store(false);
+        }) {}
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  ~Watchdog() { (void)finish(); }
+
+  // Whether the watchdog had to stop the player.
+  bool finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+// Plays the trace's macro on the test thread over a fresh machine and returns the records sent.
+std::vector<std::string> play(const PlayerTrace& trace, SimMachine& machine) {
+  constexpr std::size_t kMostRecords = 200;  // far beyond any trace: a player that runs away stops here
+  auto flag = engine::make_run_flag();
+  const auto start = machine.sim_clock.now();
+  std::vector<std::string> sent;
+  machine.desktop.set_send_observer([&](const SentInput& input) {
+    sent.push_back(milliseconds_text(machine.sim_clock.now() - start) + " " + record_text(input));
+    if (sent.size() == trace.stop_after_sent || sent.size() == kMostRecords) flag->store(false);
+  });
+  machine.sim_clock.set_after_sleep([&](std::size_t) {
+    if (trace.stop_at && machine.sim_clock.now() - start >= *trace.stop_at) flag->store(false);
+  });
+  Watchdog watchdog(flag);
+  play_macro(machine.app(), "m", trace.actions, flag, engine::pauses_after_pass(trace.actions));
+  if (watchdog.finish()) sent.push_back("(still playing after 5 s of real time: stopped by the test)");
+  return sent;
+}
+
+void check(const std::string& text) {
+  SCOPED_TRACE(text);
+  const PlayerTrace trace = parse(text);
+  SimMachine machine;
+  const auto sent = play(trace, machine);
+  EXPECT_EQ(trace.expected, sent) << "the records sent:\n" << diff(trace.expected, sent);
+  EXPECT_EQ(machine.shell.payloads("macro-state"), std::vector<std::string>{macro_state("m", false)});
+}
+
+TEST(PlayerTrace, EachMacroSendsWhatItsTraceSays) {
+  const char* const traces[] = {
+      // A macro without a delay rests 1 ms after each pass; the stop ends the pass, and nothing is
+      // held, so nothing more goes out.
+      "play: d:65 u:65 | stop: 4 sent | expect: 0ms key 1E, 0ms key 1E up, 1ms key 1E, 1ms key 1E up",
+      // A macro with a delay runs its passes back to back, the delay being its only wait; a key
+      // down when the stop ends a pass is released at once.
+      "play: d:65 u:65 t:50 | stop: 5 sent"
+      " | expect: 0ms key 1E, 0ms key 1E up, 50ms key 1E, 50ms key 1E up, 100ms key 1E, 100ms key 1E up",
+      // A delay without its milliseconds waits nothing (and the macro, having a delay, does not
+      // rest between passes); a key pressed on every pass is released once.
+      "play: d:65 t:- | stop: 3 sent | expect: 0ms key 1E, 0ms key 1E, 0ms key 1E, 0ms key 1E up",
+      // At the stop, the held keys are released, then the held buttons, each in the order they
+      // were taken: A, released and pressed again, goes behind B.
+      "play: d:65 d:66 md:2 md:1 u:65 d:65 | stop: 6 sent"
+      " | expect: 0ms key 1E, 0ms key 30, 0ms mouse right-down, 0ms mouse left-down, 0ms key 1E up, 0ms key 1E,"
+      " 0ms key 30 up, 0ms key 1E up, 0ms mouse right-up, 0ms mouse left-up",
+      // An extended key keeps its flag on the release the stop sends.
+      "play: d:163 t:5 | stop: 3ms | expect: 0ms key 1D ext, 3ms key 1D ext up",
+      // Actions without their own number (another one does not stand in), of another type (the
+      // type's spelling counts) and buttons outside 1..5 send nothing, hold nothing and wait
+      // nothing: each pass is the 10 ms delay and the release of A.
+      "play: keyDown(button=1,ms=1) keyUp() mouseDown(vk=1) mouseUp(vk=1,ms=1) keydown(vk=65) KeyDown(vk=65)"
+      " md:0 md:6 mu:0 t:- t:10 u:65 | stop: 3 sent | expect: 10ms key 1E up, 20ms key 1E up, 30ms key 1E up",
+      // A stop during a long delay ends the wait and skips the rest of the pass: B is never
+      // pressed, and A and the X1 button go up at the stop, not from the pass ten minutes on.
+      "play: md:4 d:65 t:600000 d:66 u:65 mu:4 | stop: 5ms"
+      " | expect: 0ms mouse x-down data:1, 0ms key 1E, 5ms key 1E up, 5ms mouse x-up data:1",
+      // A release goes out for a key this player never pressed.
+      "play: u:66 | stop: 1 sent | expect: 0ms key 30 up",
+  };
+  for (const char* trace : traces) check(trace);
+}
 
 TEST(PauseRule, OnlyMacrosWithADelayAndTwoActionsRunWithoutAPause) {
   struct Case {
@@ -72,75 +306,6 @@ TEST(PauseRule, OnlyMacrosWithADelayAndTwoActionsRunWithoutAPause) {
       {{{"bogus", {}, {}, {}}, delay(5)}, false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(engine::pauses_after_pass(cases[i].actions), cases[i].pauses) << i;
-}
-
-TEST_F(PlayerTest, PassesWithoutADelayRestOneMillisecond) {
-  const auto sent = play({key_down(kA), key_up(kA)}, 4);
-  ASSERT_EQ(sent.size(), 4u);  // the stop ends the pass; A is not held, so nothing more
-  EXPECT_EQ(sent[1].at - sent[0].at, 0ns);
-  EXPECT_EQ(sent[2].at - sent[1].at, 1ms);
-  EXPECT_EQ(machine.shell.payloads("macro-state"), std::vector<std::string>{macro_state("m", false)});
-}
-
-TEST_F(PlayerTest, PassesWithADelayFollowEachOtherWithoutAGap) {
-  const auto sent = play({key_down(kA), key_up(kA), delay(50)}, 5);
-  ASSERT_GE(sent.size(), 5u);
-  EXPECT_EQ(sent[2].at - sent[0].at, 50ms);
-  EXPECT_EQ(sent[4].at - sent[2].at, 50ms);
-}
-
-TEST_F(PlayerTest, ADelayWithoutMillisecondsWaitsNothingAndAHeldKeyIsReleasedOnce) {
-  const auto sent = play({key_down(kA), delay(std::nullopt)}, 3);
-  ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(sent[2].at, sent[0].at);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(vk_flags(sent[i]), platform::kKeyeventfScanCode);
-  EXPECT_EQ(vk_flags(sent[3]), platform::kKeyeventfScanCode | platform::kKeyeventfKeyUp);
-}
-
-TEST_F(PlayerTest, HeldKeysThenHeldButtonsAreReleasedInTheOrderTheyWereTaken) {
-  // A is released and pressed again, so it goes to the end of the held keys.
-  const auto sent = play({key_down(kA), key_down(kB), mouse_down(2), mouse_down(1), key_up(kA), key_down(kA), mouse_up(7), delay(10)}, 6);
-  ASSERT_EQ(sent.size(), 10u);
-  auto scan = [&](std::uint32_t vk) { return machine.desktop.map_vk_to_scan(vk); };
-  EXPECT_EQ(sent[6].input.key.wScan, scan(kB));
-  EXPECT_EQ(sent[7].input.key.wScan, scan(kA));
-  EXPECT_EQ(vk_flags(sent[7]), platform::kKeyeventfScanCode | platform::kKeyeventfKeyUp);
-  EXPECT_EQ(sent[8].input.mouse.dwFlags, platform::kMouseeventfRightUp);
-  EXPECT_EQ(sent[9].input.mouse.dwFlags, platform::kMouseeventfLeftUp);
-}
-
-TEST_F(PlayerTest, ActionsWithoutTheirNumberOrOfAnotherTypeAndButtonsOutsideTheTableSendNothing) {
-  auto flag = engine::make_run_flag();
-  machine.sim_clock.set_after_sleep([&](std::size_t sleeps) {
-    if (sleeps == 3) flag->store(false);
-  });
-  const std::vector<Action> actions = {{"keyDown", {}, 1, 1}, {"keyUp", {}, {}, {}}, {"mouseDown", 1, {}, {}},
-                                       {"mouseUp", 1, {}, 1},  {"keydown", kA, {}, {}}, {"KeyDown", kA, {}, {}},
-                                       mouse_down(0),          mouse_down(6),          mouse_up(0),
-                                       delay(std::nullopt),    delay(10)};
-  play_macro(machine.app(), "m", actions, flag, false);
-  EXPECT_TRUE(machine.desktop.sent().empty());
-  EXPECT_EQ(machine.shell.payloads("macro-state"), std::vector<std::string>{macro_state("m", false)});
-}
-
-TEST_F(PlayerTest, AStopDuringALongDelaySkipsTheRestOfThePass) {
-  auto flag = engine::make_run_flag();
-  machine.sim_clock.set_after_sleep([&](std::size_t sleeps) {
-    if (sleeps == 5) flag->store(false);
-  });
-  play_macro(machine.app(), "m", std::vector<Action>{mouse_down(4), key_down(kA), delay(600'000), key_up(kA), mouse_up(4)}, flag, false);
-  EXPECT_EQ(machine.sim_clock.sleeps().size(), 5u);
-  const auto sent = machine.desktop.sent();
-  ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(sent[2].key.dwFlags, platform::kKeyeventfScanCode | platform::kKeyeventfKeyUp);
-  EXPECT_EQ(sent[3].mouse.dwFlags, platform::kMouseeventfXUp);
-  EXPECT_EQ(sent[3].mouse.mouseData, platform::kXButton1);
-}
-
-TEST_F(PlayerTest, AReleaseIsSentForAKeyThisPlayerNeverPressed) {
-  const auto sent = play({key_up(kB)}, 1);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(vk_flags(sent[0]), platform::kKeyeventfScanCode | platform::kKeyeventfKeyUp);
 }
 
 TEST(SyntheticInput, KeysGoByScanCodeWithTheExtendedFlagForExactlyFourteenKeys) {
