@@ -1,20 +1,25 @@
 #pragma once
 // What the desktop shells do alike: the windows belong to one thread (the toolkit's main or UI
-// thread), so every call about a window is carried there, finds the window by its label there, and
-// acts on it. A shell derives from this with itself as `Toolkit` and keeps only what differs:
-//   loop()                                 its thread's post and run_and_wait
+// thread, or the headless shell's main thread), so every call about a window is carried there,
+// finds the window by its label there, and acts on it. A shell derives from this with itself as
+// `Toolkit` and keeps only what differs:
+//   loop()                                 its thread: is_current(), post(work), run_and_wait(work),
+//                                          which throws LoopUnreachable when it cannot hand over
 //   find(label)                            the window of that label, or null (on its thread)
 //   build_on_loop(options)                 builds a window (on its thread)
 //   apply_ignore_cursor(window, ignore)    click-through on or off
 //   move_window(window, x, y)              to logical pixels
 //   close_window(window)                   the close path of a window
 //   monitor_of(window)                     the monitor the window is on
-// Each window keeps its `listeners`.
+//   attach_listener(window, listener)      where a window keeps its listeners; by default its
+//                                          `listeners`
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "shell/loop_unreachable.hpp"
 #include "shell/shell.hpp"
 
 namespace qm::shell {
@@ -22,16 +27,34 @@ namespace qm::shell {
 template <typename Toolkit, typename Window>
 class WindowThreadShell : public Shell {
  public:
+  // A window that cannot be reached is, for the caller, not there.
   bool has_window(std::string_view label) override {
-    return self().loop().run_and_wait([this, label = std::string(label)] { return self().find(label) != nullptr; });
+    try {
+      return self().loop().run_and_wait([this, label = std::string(label)] { return self().find(label) != nullptr; });
+    } catch (const LoopUnreachable&) {
+      return false;
+    }
   }
 
+  // The windows' own thread attaches the listener at once, so that it hears every event from then
+  // on (the setup, which runs there, attaches the main window's); another thread hands it over.
   bool listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) override {
-    return on_window(label, [listener = std::move(listener)](Window& window) { window.listeners.push_back(listener); });
+    if (self().loop().is_current()) {
+      Window* window = self().find(label);
+      if (window) self().attach_listener(*window, std::move(listener));
+      return window != nullptr;
+    }
+    return on_window(label, [this, listener = std::move(listener)](Window& window) {
+      self().attach_listener(window, listener);
+    });
   }
 
   std::optional<std::string> build_window(const WindowOptions& options) override {
-    return self().loop().run_and_wait([this, options] { return self().build_on_loop(options); });
+    try {
+      return self().loop().run_and_wait([this, options] { return self().build_on_loop(options); });
+    } catch (const LoopUnreachable& unreachable) {
+      return std::string("the window could not be built: ") + unreachable.what();
+    }
   }
 
   bool set_ignore_cursor_events(std::string_view label, bool ignore) override {
@@ -47,11 +70,15 @@ class WindowThreadShell : public Shell {
   }
 
   std::optional<MonitorInfo> current_monitor(std::string_view label) override {
-    return self().loop().run_and_wait([this, label = std::string(label)]() -> std::optional<MonitorInfo> {
-      Window* window = self().find(label);
-      if (!window) return std::nullopt;
-      return self().monitor_of(*window);
-    });
+    try {
+      return self().loop().run_and_wait([this, label = std::string(label)]() -> std::optional<MonitorInfo> {
+        Window* window = self().find(label);
+        if (!window) return std::nullopt;
+        return self().monitor_of(*window);
+      });
+    } catch (const LoopUnreachable&) {
+      return std::nullopt;
+    }
   }
 
  protected:
@@ -62,6 +89,10 @@ class WindowThreadShell : public Shell {
     return self().loop().post([this, label = std::string(label), act = std::move(act)]() mutable {
       if (Window* window = self().find(label)) act(*window);
     });
+  }
+
+  void attach_listener(Window& window, std::function<void(const WindowEvent&)> listener) {
+    window.listeners.push_back(std::move(listener));
   }
 
  private:

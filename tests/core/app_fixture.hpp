@@ -7,12 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,40 +16,10 @@
 #include "config/app_identity.hpp"
 #include "core/commands/invoke_handler.hpp"
 #include "core/main_window_close.hpp"
+#include "native_files.hpp"
 #include "shell/headless/headless_shell.hpp"
 
-#ifdef _WIN32
-#include "platform/win32/files.hpp"
 namespace qm::test {
-using NativeFilesPort = platform::win32::Win32Files;
-}
-#else
-#include "platform/linux/files.hpp"
-namespace qm::test {
-using NativeFilesPort = platform::linux_port::LinuxFiles;
-}
-#endif
-
-namespace qm::test {
-
-namespace fs = std::filesystem;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("qm-app-test-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The platform's own files port with the user's data root moved to a test folder (or to nothing),
 // and faults for what the tests, which run as root, cannot make the system do: `fault` is asked
@@ -159,18 +125,6 @@ class CountingMemory : public platform::MemoryPort {
   void give_back_free_memory() override { ++asked; }
   std::atomic<int> asked{0};
 };
-
-inline std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-inline void write_bytes(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 class AppTest : public ::testing::Test {
  protected:

@@ -1,6 +1,5 @@
 // The data folder, storing a file through its temporary name, and the two storing commands.
 #include <algorithm>
-#include <random>
 #include <thread>
 
 #include "app_fixture.hpp"
@@ -8,7 +7,6 @@
 #include "model/macro_json.hpp"
 #include "core/storage/data_folder.hpp"
 #include "core/storage/json_store.hpp"
-#include "model/utf8.hpp"
 
 namespace qm::test {
 namespace {
@@ -22,17 +20,6 @@ TEST_F(Storage, DataFolderIsTheRootJoinedWithTheIdentifier) {
   RootedFiles rootless{fs::path()};
   EXPECT_EQ(core::resolve_data_folder(rootless), fs::path());  // files then land in the current folder
 }
-
-#ifndef _WIN32
-TEST(LinuxDataRoot, FollowsXdgThenHome) {
-  EXPECT_EQ(platform::linux_port::xdg_data_root("/x/data", "/home/u"), fs::path("/x/data"));
-  EXPECT_EQ(platform::linux_port::xdg_data_root("relative", "/home/u"), fs::path("/home/u/.local/share"));
-  EXPECT_EQ(platform::linux_port::xdg_data_root("", "/home/u"), fs::path("/home/u/.local/share"));
-  EXPECT_EQ(platform::linux_port::xdg_data_root(nullptr, "/home/u"), fs::path("/home/u/.local/share"));
-  EXPECT_EQ(platform::linux_port::xdg_data_root(nullptr, nullptr), fs::path());
-  EXPECT_EQ(platform::linux_port::xdg_data_root(nullptr, ""), fs::path());
-}
-#endif
 
 TEST_F(Storage, SaveMacrosStopsReplacesAndWrites) {
   start_engine();
@@ -197,120 +184,6 @@ TEST_F(Storage, StoreJsonFileReplacesTheTargetWhole) {
   EXPECT_EQ(core::store_json_file(files, data_folder(), "x", "new"), std::nullopt);
   EXPECT_EQ(read_bytes(data_folder() / "x.json"), "new");
   EXPECT_FALSE(fs::exists(data_folder() / "x.tmp"));
-}
-
-TEST(NativeFiles, ReadsAFileWholeWhateverItsLength) {
-  TempFolder folder;
-  NativeFilesPort files;
-  std::string large(300000, 'x');
-  for (std::size_t i = 0; i < large.size(); i += 997) large[i] = static_cast<char>('a' + i % 26);
-  for (const std::string& content : {std::string(), std::string("x"), std::string(65536, 'y'), large}) {
-    write_bytes(folder.path() / "file", content);
-    const auto read = files.read_file(folder.path() / "file");
-    ASSERT_TRUE(read.has_value()) << content.size();
-    EXPECT_EQ(*read, content) << content.size();
-  }
-  platform::FileStatus status;
-  EXPECT_FALSE(files.read_file(folder.path() / "missing", &status).has_value());
-  EXPECT_TRUE(status.missing);
-  EXPECT_FALSE(files.read_file(folder.path() / "missing" / "file", &status).has_value());
-  EXPECT_TRUE(status.missing);
-  fs::create_directories(folder.path() / "folder");
-  EXPECT_FALSE(files.read_file(folder.path() / "folder", &status).has_value());
-  EXPECT_FALSE(status.missing);
-  EXPECT_EQ(status.failure, "is a directory");
-}
-
-// The copy that keeps a stored file aside never replaces what is there, and is the file's bytes.
-TEST(NativeFiles, CopiesOnlyToANewName) {
-  TempFolder folder;
-  NativeFilesPort files;
-  const std::string content("\xFF\xFE[\0]\0", 6);
-  write_bytes(folder.path() / "from", content);
-  write_bytes(folder.path() / "taken", "earlier");
-  EXPECT_TRUE(files.copy_file_new(folder.path() / "from", folder.path() / "new").ok());
-  EXPECT_EQ(read_bytes(folder.path() / "new"), content);
-  auto status = files.copy_file_new(folder.path() / "from", folder.path() / "taken");
-  EXPECT_TRUE(status.exists) << status.failure;
-  EXPECT_EQ(read_bytes(folder.path() / "taken"), "earlier");
-  status = files.copy_file_new(folder.path() / "missing", folder.path() / "other");
-  EXPECT_FALSE(status.ok());
-  EXPECT_FALSE(status.exists);
-  EXPECT_FALSE(fs::exists(folder.path() / "other"));
-}
-
-#ifndef _WIN32
-// The buffer is sized by what the file says its length is; the text goes on to the real end.
-TEST(LinuxFiles, ReadsOnPastTheLengthAFileStatesToItsEnd) {
-  platform::linux_port::LinuxFiles files;
-  const auto status = files.read_file("/proc/self/status");  // stated as 0 bytes long
-  ASSERT_TRUE(status.has_value());
-  EXPECT_NE(status->find("Name:"), std::string::npos);
-  EXPECT_NE(status->find("VmRSS:"), std::string::npos);
-}
-
-TEST(LinuxFiles, FlushesAFolderThatExistsOnly) {
-  TempFolder folder;
-  EXPECT_TRUE(platform::linux_port::flush_folder(folder.path()));
-  EXPECT_FALSE(platform::linux_port::flush_folder(folder.path() / "missing"));
-  write_bytes(folder.path() / "file", "x");
-  EXPECT_FALSE(platform::linux_port::flush_folder(folder.path() / "file"));
-}
-#endif
-
-TEST(Utf8, AcceptsWellFormedTextOnly) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"", true},
-      {"[\"\xC3\xA9\x7F\"]", true},
-      {"\xEF\xBB\xBF[]", true},           // a byte-order mark is valid UTF-8 (the JSON reader refuses it)
-      {"\xF0\x9F\x98\x80", true},         // U+1F600
-      {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
-      {std::string("\xFF\xFE[\0]\0", 6), false},  // UTF-16 with its byte-order mark
-      {"\xC0\xAF", false},                // overlong
-      {"\xE0\x80\xAF", false},            // overlong
-      {"\xED\xA0\x80", false},            // surrogate
-      {"\xF4\x90\x80\x80", false},        // above U+10FFFF
-      {"\xC3", false},                    // cut off
-      {"\x80", false},                    // lone continuation byte
-      {"\xE2\x82", false},
-      {"eight by\xC3\xA9tes and more ascii", true},
-      {"12345678\xC3", false},           // cut off right after a run of ASCII
-      {"1234567\xC3\xA9", true},
-      {"abcdefgh12345678\xFF", false},
-      {std::string("a\0b", 3), true},
-      {std::string(100, 'a') + "\xC3", false},   // cut off past the first 64-byte block
-      {std::string(63, 'a') + "\xE2\x82\xAC", true},  // a sequence across two blocks
-      {std::string(63, 'a') + "\xED\xBF\xBF", false},
-  };
-  for (const auto& c : cases) {
-    std::string hex;
-    for (unsigned char byte : c.bytes) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
-    EXPECT_EQ(model::is_valid_utf8(c.bytes), c.valid) << hex;
-  }
-}
-
-// The whole-text check and the sequence-by-sequence one the writer uses must agree on every text.
-TEST(Utf8, WholeTextCheckAgreesWithSequenceWalk) {
-  std::mt19937 random(7);
-  const unsigned char pieces[] = {'a', 0x00, 0x7F, 0x80, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xEF,
-                                  0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x9F, 0x8F, 0x90};
-  for (int round = 0; round < 20000; ++round) {
-    std::string text(random() % 140, 'x');
-    for (auto& byte : text)
-      if (random() % 16 == 0) byte = static_cast<char>(pieces[random() % sizeof pieces]);
-    bool walked = true;
-    for (std::size_t i = 0; i < text.size() && walked;) {
-      std::size_t maximal = 1;
-      const std::size_t n = model::utf8_sequence(std::string_view(text).substr(i), &maximal);
-      walked = n != 0;
-      i += n;
-    }
-    ASSERT_EQ(model::is_valid_utf8(text), walked) << "round " << round;
-  }
 }
 
 }  // namespace

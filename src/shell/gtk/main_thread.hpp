@@ -6,6 +6,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "shell/loop_unreachable.hpp"
+
 namespace qm::shell::gtk {
 
 class MainThread {
@@ -18,13 +20,14 @@ class MainThread {
   bool post(std::function<void()> work) const;
 
   // Runs `work` on the main thread and returns its result; runs it at once when called there.
+  // Throws LoopUnreachable when the work cannot be handed over.
   template <class F>
   auto run_and_wait(F work) const -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
     if (is_current()) return work();
     auto task = std::make_shared<std::packaged_task<R()>>(std::move(work));
     auto result = task->get_future();
-    if (!post([task] { (*task)(); })) throw std::runtime_error("the event loop is not reachable");
+    if (!post([task] { (*task)(); })) throw LoopUnreachable("the event loop is not reachable");
     return result.get();
   }
 

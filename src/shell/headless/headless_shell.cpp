@@ -29,7 +29,7 @@ HeadlessShell::~HeadlessShell() {
 
 void HeadlessShell::start(const std::vector<WindowOptions>& windows) {
   for (const auto& options : windows)
-    if (auto failure = build_now(options)) throw std::runtime_error("cannot create window: " + *failure);
+    if (auto failure = build_on_loop(options)) throw std::runtime_error("cannot create window: " + *failure);
   if (callbacks_.setup) callbacks_.setup(handle());
 }
 
@@ -114,24 +114,6 @@ bool HeadlessShell::post(MainWork work) {
   }
   wake_.notify_all();
   return true;
-}
-
-template <typename T>
-std::optional<T> HeadlessShell::run_on_main(std::function<T()> work) {
-  if (on_main_thread()) return work();
-  auto promise = std::make_shared<std::promise<std::optional<T>>>();
-  auto result = promise->get_future();
-  const bool posted = post([promise, work = std::move(work)](bool carry_out) {
-    if (!carry_out) return promise->set_value(std::nullopt);
-    try {
-      promise->set_value(work());
-    } catch (...) {
-      promise->set_exception(std::current_exception());
-      throw;
-    }
-  });
-  if (!posted) return std::nullopt;
-  return result.get();
 }
 
 void HeadlessShell::close_by_system(const std::string& label) { close_now(label); }
@@ -248,25 +230,13 @@ std::optional<std::string> HeadlessShell::emit(std::string_view event, std::stri
   return std::nullopt;
 }
 
-bool HeadlessShell::has_window(std::string_view label) {
+WindowRecord* HeadlessShell::find(std::string_view label) {
   std::lock_guard lock(mutex_);
-  return windows_.find(label) != windows_.end();
+  auto window = windows_.find(label);
+  return window == windows_.end() ? nullptr : &window->second;
 }
 
-bool HeadlessShell::listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) {
-  std::lock_guard lock(mutex_);
-  if (windows_.find(label) == windows_.end()) return false;
-  listeners_[std::string(label)].push_back(std::move(listener));
-  return true;
-}
-
-std::optional<std::string> HeadlessShell::build_window(const WindowOptions& options) {
-  auto outcome = run_on_main<std::optional<std::string>>([this, options] { return build_now(options); });
-  if (!outcome) return "the window could not be built: the shell is closing";
-  return *outcome;
-}
-
-std::optional<std::string> HeadlessShell::build_now(const WindowOptions& options) {
+std::optional<std::string> HeadlessShell::build_on_loop(const WindowOptions& options) {
   std::vector<std::string> unfocused;
   {
     std::lock_guard lock(mutex_);
@@ -295,30 +265,32 @@ std::optional<std::string> HeadlessShell::build_now(const WindowOptions& options
   return std::nullopt;
 }
 
-bool HeadlessShell::set_ignore_cursor_events(std::string_view label, bool ignore) {
-  return post([this, label = std::string(label), ignore](bool carry_out) {
-    if (!carry_out) return;
-    std::lock_guard lock(mutex_);
-    if (auto window = windows_.find(label); window != windows_.end()) window->second.ignores_cursor = ignore;
-  });
+// The main thread alone adds and removes windows, so a record it found stays there while it acts.
+void HeadlessShell::apply_ignore_cursor(WindowRecord& window, bool ignore) {
+  std::lock_guard lock(mutex_);
+  window.ignores_cursor = ignore;
 }
 
-bool HeadlessShell::set_position(std::string_view label, double x, double y) {
-  return post([this, label = std::string(label), x, y](bool carry_out) {
-    if (!carry_out) return;
-    std::lock_guard lock(mutex_);
-    if (auto window = windows_.find(label); window != windows_.end()) window->second.position = {x, y};
-  });
+void HeadlessShell::move_window(WindowRecord& window, double x, double y) {
+  std::lock_guard lock(mutex_);
+  window.position = {x, y};
 }
 
-bool HeadlessShell::request_close(std::string_view label) {
-  return post([this, label = std::string(label)](bool carry_out) {
-    if (carry_out) close_now(label);
-  });
+std::optional<MonitorInfo> HeadlessShell::monitor_of(WindowRecord& window) {
+  std::lock_guard lock(mutex_);
+  return window.monitor;
 }
+
+void HeadlessShell::attach_listener(WindowRecord& window, std::function<void(const WindowEvent&)> listener) {
+  std::lock_guard lock(mutex_);
+  listeners_[window.options.label].push_back(std::move(listener));
+}
+
+// The record goes during the close: the label is kept apart from it.
+void HeadlessShell::close_window(WindowRecord& window) { close_now(std::string(window.options.label)); }
 
 void HeadlessShell::close_now(const std::string& label) {
-  if (!has_window(label)) return;
+  if (!find(label)) return;
   deliver(label, WindowEvent{WindowEventKind::CloseRequested, false});
   {
     std::lock_guard lock(mutex_);
@@ -327,15 +299,6 @@ void HeadlessShell::close_now(const std::string& label) {
   deliver(label, WindowEvent{WindowEventKind::Destroyed, false});
   std::lock_guard lock(mutex_);
   listeners_.erase(label);
-}
-
-std::optional<MonitorInfo> HeadlessShell::current_monitor(std::string_view label) {
-  auto outcome = run_on_main<std::optional<MonitorInfo>>([this, label = std::string(label)] {
-    std::lock_guard lock(mutex_);
-    auto window = windows_.find(label);
-    return window == windows_.end() ? std::nullopt : window->second.monitor;
-  });
-  return outcome ? *outcome : std::nullopt;
 }
 
 void HeadlessShell::spawn(std::function<void()> task) { pool_->spawn(std::move(task)); }

@@ -1,12 +1,15 @@
 #pragma once
 // A shell without a screen, for tests and benchmarks: windows are records, each page is a recorder
 // of the events it receives, and calls are made by name with JSON from the test. The thread that
-// creates the shell is its main thread; work handed to the main thread runs whenever that thread
-// waits for an answer (call, wait) or pumps.
+// creates the shell is its main thread, the windows' thread: work handed to it runs whenever that
+// thread waits for an answer (call, wait) or pumps, and a call that waits for the main thread runs
+// at once when the main thread makes it.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +25,7 @@
 #include "shell/page_contract.hpp"
 #include "shell/shell.hpp"
 #include "shell/task_pool.hpp"
+#include "shell/window_thread_shell.hpp"
 
 namespace qm::shell::headless {
 
@@ -52,7 +56,7 @@ struct WindowRecord {
   std::vector<RecordedEvent> page_events;
 };
 
-class HeadlessShell final : public Shell {
+class HeadlessShell final : public WindowThreadShell<HeadlessShell, WindowRecord> {
  public:
   // A call sent but perhaps not yet answered.
   class Ticket {
@@ -96,7 +100,7 @@ class HeadlessShell final : public Shell {
   void pump();
 
   // The system's close command for a window: the close request reaches the window-event callback,
-  // then the window is closed.
+  // then the window is closed. On the main thread, where the system's window events arrive.
   void close_by_system(const std::string& label);
   // The user moves the keyboard focus into (true) or out of (false) a window.
   void set_focus(const std::string& label, bool focused);
@@ -125,35 +129,74 @@ class HeadlessShell final : public Shell {
   void set_emit_observer(std::function<void(std::string_view event, std::string_view payload)> observer);
   void fail_hand_overs(bool fail);
 
-  // Shell
+  // Shell; the window calls are WindowThreadShell's.
   std::optional<std::string> emit(std::string_view event, std::string_view payload_json) override;
-  bool has_window(std::string_view label) override;
-  bool listen_window(std::string_view label, std::function<void(const WindowEvent&)> listener) override;
-  std::optional<std::string> build_window(const WindowOptions& options) override;
-  bool set_ignore_cursor_events(std::string_view label, bool ignore) override;
-  bool set_position(std::string_view label, double x, double y) override;
-  bool request_close(std::string_view label) override;
-  std::optional<MonitorInfo> current_monitor(std::string_view label) override;
   void spawn(std::function<void()> task) override;
   [[noreturn]] void exit_process(int code) override;
 
  private:
+  friend class WindowThreadShell<HeadlessShell, WindowRecord>;
   // A piece of main-thread work: called with true to carry it out, false when the shell closes first.
   using MainWork = std::function<void(bool carry_out)>;
+
+  // The main thread as the windows' thread.
+  class MainLoop {
+   public:
+    explicit MainLoop(HeadlessShell& shell) : shell_(shell) {}
+    bool is_current() const { return shell_.on_main_thread(); }
+    // Queued for the main thread's next wait or pump, even when made on the main thread.
+    bool post(std::function<void()> work) {
+      return shell_.post([work = std::move(work)](bool carry_out) mutable {
+        if (carry_out) work();
+      });
+    }
+    // At once on the main thread; from another thread, waits until the main thread waits or pumps.
+    // A failure of the work is the main thread's too: it goes on from its wait or pump.
+    template <class F>
+    auto run_and_wait(F work) -> std::invoke_result_t<F> {
+      using R = std::invoke_result_t<F>;
+      if (is_current()) return work();
+      auto promise = std::make_shared<std::promise<R>>();
+      auto result = promise->get_future();
+      const bool posted = shell_.post([promise, work = std::move(work)](bool carry_out) mutable {
+        if (!carry_out) return promise->set_exception(std::make_exception_ptr(LoopUnreachable(kClosing)));
+        try {
+          promise->set_value(work());
+        } catch (...) {
+          promise->set_exception(std::current_exception());
+          throw;
+        }
+      });
+      if (!posted) throw LoopUnreachable(kClosing);
+      return result.get();
+    }
+
+   private:
+    static constexpr const char* kClosing = "the shell is closing";
+    HeadlessShell& shell_;
+  };
 
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
   bool post(MainWork work);
   void run_posted(std::unique_lock<std::mutex>& lock);
-  template <typename T>
-  std::optional<T> run_on_main(std::function<T()> work);
 
-  std::optional<std::string> build_now(const WindowOptions& options);
+  // What WindowThreadShell asks of a shell, on the main thread.
+  MainLoop& loop() { return loop_; }
+  WindowRecord* find(std::string_view label);
+  std::optional<std::string> build_on_loop(const WindowOptions& options);
+  void apply_ignore_cursor(WindowRecord& window, bool ignore);
+  void move_window(WindowRecord& window, double x, double y);
+  void close_window(WindowRecord& window);
+  std::optional<MonitorInfo> monitor_of(WindowRecord& window);
+  void attach_listener(WindowRecord& window, std::function<void(const WindowEvent&)> listener);
+
   void close_now(const std::string& label);
   void deliver(const std::string& label, const WindowEvent& event);
 
   Callbacks callbacks_;
   platform::Platform platform_;
   std::thread::id main_thread_;
+  MainLoop loop_{*this};
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;  // main-thread work queued, or a call answered

@@ -12,6 +12,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "shell/loop_unreachable.hpp"
+
 namespace qm::shell::webview2 {
 
 class UiThread {
@@ -25,13 +27,14 @@ class UiThread {
   bool post(std::function<void()> work);
 
   // Runs `work` on the UI thread and returns its result; runs it at once when called there.
+  // Throws LoopUnreachable when the work cannot be handed over.
   template <class F>
   auto run_and_wait(F work) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
     if (is_current()) return work();
     auto task = std::make_shared<std::packaged_task<R()>>(std::move(work));
     auto result = task->get_future();
-    if (!post([task] { (*task)(); })) throw std::runtime_error("the UI thread is not reachable");
+    if (!post([task] { (*task)(); })) throw LoopUnreachable("the UI thread is not reachable");
     return result.get();
   }
 
