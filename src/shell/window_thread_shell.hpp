@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "shell/loop_unreachable.hpp"
 #include "shell/shell.hpp"
@@ -93,6 +94,15 @@ class WindowThreadShell : public Shell {
 
   void attach_listener(Window& window, std::function<void(const WindowEvent&)> listener) {
     window.listeners.push_back(std::move(listener));
+  }
+
+  // A window's event goes to the program's window-event callback first (which may end the process
+  // on a close request), then to the listeners the window had when it happened: a listener may add
+  // more while they are told. On the windows' thread.
+  void tell_window_event(std::string_view label, std::vector<std::function<void(const WindowEvent&)>> listeners,
+                         const WindowEvent& event) {
+    if (const auto& callback = self().callbacks_.window_event) callback(AppHandle(this, self().platform_), label, event);
+    for (const auto& listener : listeners) listener(event);
   }
 
  private:

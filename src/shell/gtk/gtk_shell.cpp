@@ -174,10 +174,7 @@ void GtkShell::spawn(std::function<void()> task) {
 void GtkShell::exit_process(int code) { platform::linux_port::end_process(code); }
 
 void GtkShell::window_event(WebWindow& window, const WindowEvent& event) {
-  if (callbacks_.window_event) callbacks_.window_event(app(), window.label, event);
-  // A listener may add listeners; iterate over the ones present now.
-  auto listeners = window.listeners;
-  for (const auto& listener : listeners) listener(event);
+  tell_window_event(window.label, window.listeners, event);
 }
 
 void GtkShell::close_window(WebWindow& window) {

@@ -317,8 +317,7 @@ void HeadlessShell::deliver(const std::string& label, const WindowEvent& event) 
     std::lock_guard lock(mutex_);
     if (auto found = listeners_.find(label); found != listeners_.end()) listeners = found->second;
   }
-  for (auto& listener : listeners) listener(event);
-  if (callbacks_.window_event) callbacks_.window_event(handle(), label, event);
+  tell_window_event(label, std::move(listeners), event);
 }
 
 }  // namespace qm::shell::headless

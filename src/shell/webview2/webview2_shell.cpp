@@ -233,10 +233,7 @@ void WebView2Shell::exit_process(int code) {
 }
 
 void WebView2Shell::window_event(WebWindow& window, const WindowEvent& event) {
-  if (callbacks_.window_event) callbacks_.window_event(app(), window.label(), event);
-  // A listener may add listeners; iterate over the ones present now.
-  auto listeners = window.listeners;
-  for (const auto& listener : listeners) listener(event);
+  tell_window_event(window.label(), window.listeners, event);
 }
 
 void WebView2Shell::close_window(WebWindow& window) {
