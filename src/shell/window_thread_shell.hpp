@@ -105,6 +105,15 @@ class WindowThreadShell : public Shell {
     for (const auto& listener : listeners) listener(event);
   }
 
+  // The first step of a window's close, taken once however often it is asked for: the close request
+  // is told. False when the window is already closing.
+  bool begin_close(Window& window, std::string_view label) {
+    if (window.closing) return false;
+    window.closing = true;
+    tell_window_event(label, window.listeners, WindowEvent{WindowEventKind::CloseRequested, false});
+    return true;
+  }
+
  private:
   Toolkit& self() { return static_cast<Toolkit&>(*this); }
 };

@@ -178,10 +178,7 @@ void GtkShell::window_event(WebWindow& window, const WindowEvent& event) {
 }
 
 void GtkShell::close_window(WebWindow& window) {
-  if (window.closing) return;
-  window.closing = true;
-  window_event(window, {WindowEventKind::CloseRequested, false});
-  gtk_widget_destroy(GTK_WIDGET(window.window));
+  if (begin_close(window, window.label)) gtk_widget_destroy(GTK_WIDGET(window.window));
 }
 
 void GtkShell::window_destroyed(WebWindow& window) {

@@ -237,10 +237,7 @@ void WebView2Shell::window_event(WebWindow& window, const WindowEvent& event) {
 }
 
 void WebView2Shell::close_window(WebWindow& window) {
-  if (window.closing) return;
-  window.closing = true;
-  window_event(window, {WindowEventKind::CloseRequested, false});
-  window.destroy();
+  if (begin_close(window, window.label())) window.destroy();
 }
 
 void WebView2Shell::window_destroyed(WebWindow& window) {
