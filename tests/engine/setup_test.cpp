@@ -49,6 +49,26 @@ TEST(FocusListener, FollowsOnlyFocusEventsAndNothingWhileTheHolderIsEmpty) {
   (void)engine::ENGINE.take();
 }
 
+// The holder is filled once at the start; taken at the end, it is empty for every hook from then on,
+// while whoever took it (and any hook that found it a moment before) keeps the state.
+TEST(EngineHolder, IsFilledOnceAndTakenWhole) {
+  SimMachine machine;
+  auto first = std::make_shared<engine::EngineState>(machine.app(), engine::make_input_channel().tx);
+  auto second = std::make_shared<engine::EngineState>(machine.app(), engine::make_input_channel().tx);
+  engine::EngineHolder holder;
+  EXPECT_FALSE(holder.get());
+  EXPECT_TRUE(holder.set(first));
+  EXPECT_FALSE(holder.set(second));
+  EXPECT_EQ(holder.get(), first);
+  const auto found_before = holder.get();
+  EXPECT_EQ(holder.take(), first);
+  EXPECT_FALSE(holder.get());
+  EXPECT_FALSE(holder.take());
+  EXPECT_EQ(found_before, first);
+  EXPECT_TRUE(holder.set(second));
+  EXPECT_EQ(holder.get(), second);
+}
+
 // The whole engine as setup_app starts it, on a simulated machine. Its threads are detached and
 // never stopped in the product, so the machine outlives the test; the test ends each thread through
 // its seam: the hook loop by a quit, the meter through its clock, the dispatcher at a marked lock.

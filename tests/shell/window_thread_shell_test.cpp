@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <future>
+#include <string>
+#include <vector>
 
 namespace qm::shell {
 namespace {
@@ -68,6 +70,25 @@ TEST_F(WindowThreadShellTest, RequestsRunOnTheNextPumpEvenFromTheWindowsThread) 
   ASSERT_TRUE(shell.request_close("main"));
   shell.pump();
   EXPECT_FALSE(shell.window("main"));
+}
+
+// The program's callback hears a window's event before the window's listeners do, as in the real
+// shells: on a close request of "main" it ends the process, and no listener runs after that.
+TEST(WindowThreadShellEvents, TheProgramsCallbackHearsAnEventBeforeTheWindowsListeners) {
+  std::vector<std::string> heard;
+  Callbacks callbacks;
+  callbacks.window_event = [&](AppHandle, std::string_view label, const WindowEvent& event) {
+    if (event.kind == WindowEventKind::CloseRequested) heard.push_back("callback " + std::string(label));
+  };
+  HeadlessShell shell(callbacks);
+  WindowOptions main;
+  main.label = "main";
+  shell.start({main});
+  ASSERT_TRUE(shell.listen_window("main", [&](const WindowEvent& event) {
+    if (event.kind == WindowEventKind::CloseRequested) heard.push_back("listener");
+  }));
+  shell.close_by_system("main");
+  EXPECT_EQ(heard, (std::vector<std::string>{"callback main", "listener"}));
 }
 
 // Calls that cannot reach the windows' thread answer as the port's failures: no window, a failure
